@@ -1,0 +1,68 @@
+# make        build build/tazvik and build/tazvik-check
+# make play   a local game on the shipped files, in run/
+# make demo   the demonstration run, in run/
+# make test   the whole suite: plain, ASan+UBSan, TSan (threaded tests and a
+#             whole game) and the fuzz corpora as regression tests
+# make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
+# make bench  every benchmark, one table
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+.PHONY: all run build play demo test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+build:
+	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run: build
+	@mkdir -p run
+	@for f in content/Tazvik.*; do n=$$(basename $$f); [ "$$n" = Tazvik.HiS ] && [ -e run/$$n ] || cp $$f run/$$n; done
+
+play: run
+	@cd run && ../build/tazvik 0
+
+demo: run
+	@cd run && ../build/tazvik 0 DEMO
+
+test: deps test-plain test-asan test-tsan test-fuzz
+
+test-plain:
+	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	cmake -S . -B build-asan -DTAZVIK_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+test-tsan:
+	cmake -S . -B build-tsan -DTAZVIK_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L 'threaded|tsan'
+
+test-fuzz:
+	@if [ -f fuzz/CMakeLists.txt ]; then \
+	  CXX=clang++ cmake -S . -B build-fuzz -DTAZVIK_FUZZ=ON -DTAZVIK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build build-fuzz -j $(JOBS) && fuzz/run.sh regress build-fuzz; \
+	fi
+
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DTAZVIK_FUZZ=ON -DTAZVIK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run.sh fuzz build-fuzz $(FUZZ_SECONDS)
+
+bench:
+	@TAZVIK_BENCH_DEPS=1 scripts/deps.sh
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAZVIK_BENCH=ON -DTAZVIK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	bench/run.sh build-bench
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz build-bench

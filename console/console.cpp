@@ -1,0 +1,97 @@
+// The console model: cells, cursor and teletype writing.
+#include "console/console.h"
+
+#include <cstring>
+
+#include "console/display.h"
+
+uint8_t ConsoleAttr = 7;
+
+// All of the screen model lives here.
+struct ConsoleModel {
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  int column;  // 1-based
+  int row;     // 1-based
+};
+static ConsoleModel C;
+
+static void BlankRow(int row) {
+  for (int x = 0; x < kConsoleColumns; x++) C.cells[row - 1][x] = {' ', ConsoleAttr};
+}
+
+void ConsoleResetForTest() {
+  ConsoleAttr = 7;
+  for (int r = 1; r <= kConsoleRows; r++) BlankRow(r);
+  C.column = 1;
+  C.row = 1;
+}
+
+static void ScrollUp() {
+  memmove(&C.cells[0][0], &C.cells[1][0], sizeof(ConsoleCell) * kConsoleColumns * (kConsoleRows - 1));
+  BlankRow(kConsoleRows);
+}
+
+static void NextRow() {
+  if (C.row < kConsoleRows) {
+    C.row++;
+  } else {
+    ScrollUp();
+  }
+}
+
+void ConsoleWrite(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    uint8_t b = bytes[i];
+    switch (b) {
+      case 0x08:  // BS: from column 1 back to column 80 of the same row
+        C.column = C.column > 1 ? C.column - 1 : kConsoleColumns;
+        break;
+      case 0x07:  // BEL: silent
+        break;
+      case 0x0D:
+        C.column = 1;
+        break;
+      case 0x0A:
+        NextRow();
+        break;
+      default:
+        C.cells[C.row - 1][C.column - 1] = {b, ConsoleAttr};
+        if (++C.column > kConsoleColumns) {
+          C.column = 1;
+          NextRow();
+        }
+        break;
+    }
+  }
+}
+
+void ConsoleClear() {
+  for (int r = 1; r <= kConsoleRows; r++) BlankRow(r);
+  C.column = 1;
+  C.row = 1;
+}
+
+void ConsoleClearEol() {
+  for (int x = C.column; x <= kConsoleColumns; x++) C.cells[C.row - 1][x - 1] = {' ', ConsoleAttr};
+}
+
+void ConsoleGoto(int column, int row) {
+  if (column < 1 || column > kConsoleColumns || row < 1 || row > kConsoleRows) return;
+  C.column = column;
+  C.row = row;
+}
+
+int ConsoleWhereX() { return C.column; }
+int ConsoleWhereY() { return C.row; }
+
+ConsoleCell ConsoleCellAt(int column, int row) { return C.cells[row - 1][column - 1]; }
+
+void ConsoleSetup() {
+  ConsoleResetForTest();
+}
+
+void ConsoleStdLine(const char* line) {
+  ConsoleWrite(reinterpret_cast<const uint8_t*>(line), strlen(line));
+  ConsoleWrite(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  ConsoleStdLinePlain(line);
+}

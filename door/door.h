@@ -1,0 +1,25 @@
+// The door terminal layer's output half: every byte the caller sees goes
+// through DoorWrite, which sends it on the connection (AVATAR run-packed
+// when TermMode is 0) and hands the same bytes to the local mirror. The
+// code operations build one ANSI or AVATAR code each. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "text/text.h"
+
+// 0 AVATAR, 1 ANSI, anything else: no codes at all.
+extern uint8_t TermMode;
+// Screen row of the game's one-line prompts.
+extern uint8_t PromptRow;
+// True for a local game (handle 0): nothing goes to a connection.
+extern bool LocalMode;
+// The inherited connection descriptor; 0 in local mode.
+extern uint16_t CommHandle;
+
+void DoorWrite(const Text& text);
+// Replaces runs of four or more equal bytes by AVATAR repeat codes.
+void PackRuns(Text& text);
+void DoorGotoXY(int16_t x, int16_t y);
+void DoorSetColor(uint8_t attr);
+void DoorClrEol();
+void DoorClrScr();

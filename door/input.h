@@ -1,0 +1,45 @@
+// Door start-up and keyboard input. A reader thread moves every byte from
+// the connection (or key from the local keyboard) into the key queue; the
+// main thread takes keys with DoorReadKey, which waits at most the key
+// time-out and traces every key it hands out to "Kestrap.Tra".
+// The key queue (its lock and its wait) is the only state shared between
+// the two threads; everything else here is main-thread only.
+#pragma once
+#include <cstdint>
+
+#include "text/text.h"
+
+// Set by a time-out (with HaltOnTimeout off) or the quit prompt; from then
+// on DoorReadKey answers ESC at once.
+extern bool AbortFlag;
+// Two minutes without a key end the program with exit code 1.
+extern bool HaltOnTimeout;
+
+constexpr int32_t kDoorKeyTimeoutMs = 120000;
+constexpr int kDoorQueueSize = 255;
+
+// Starts the door on the handle (0: local).
+void DoorOpen(uint16_t handle);
+uint8_t DoorReadKey();
+// A key, or 256 times the next key when the first one is 0.
+uint16_t DoorReadKeyExt();
+int16_t DoorKeysWaiting();
+// Queues the text as if typed (cut at a full queue).
+void DoorStuffKeys(const Text& text);
+// Edits the text with echo until CR, ESC (text restored) or abort.
+void DoorReadLine(Text& text, int16_t max);
+// Exit procedure: closes the trace file.
+void DoorExitHook();
+// Reader thread only: one byte from the connection or local keyboard;
+// -1 when the caller is gone (end of file, hard error, local input ended).
+int ReadOneChar();
+void InputThread();
+
+// Tests: the key time-out in milliseconds, and a fresh queue, flags and
+// carrier state without a thread or trace file.
+void DoorSetKeyTimeout(int32_t ms);
+void DoorResetForTest();
+
+// Ends the program with exit code 1 when the caller has hung up and no
+// key is left in the queue (main thread).
+void DoorCheckCarrier();

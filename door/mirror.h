@@ -1,0 +1,24 @@
+// The local screen mirror: interprets the outgoing stream's ANSI and
+// AVATAR codes onto the local console so the operator sees what the
+// caller sees; anything it does not understand is drawn as text. Its parse
+// state survives from one write to the next. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "text/text.h"
+
+// 0 text, 1 AVATAR command, 2 escape sequence, 3 literal next, 4 repeat.
+extern uint8_t MirrorState;
+// Bytes after the lead-in byte of the code being parsed (at most 50).
+extern Text50 EscBuffer;
+struct MirrorCursor {
+  uint8_t column;
+  uint8_t row;
+};
+extern MirrorCursor SavedCursor;
+// BEL is drawn as a blank instead of sounding.
+extern bool MuteBell;
+
+void MirrorWrite(const Text& text);
+// Parse state back to its start (tests only).
+void MirrorResetForTest();

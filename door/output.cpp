@@ -1,0 +1,91 @@
+// Remote output: the connection write, AVATAR run packing and the codes.
+#include "door/door.h"
+
+#include "door/input.h"
+#include "door/mirror.h"
+#include "sys/os.h"
+
+uint8_t TermMode = 1;
+uint8_t PromptRow = 24;
+bool LocalMode = false;
+uint16_t CommHandle = 0;
+
+void DoorWrite(const Text& text) {
+  Text work(text);
+  if (!LocalMode) {
+    DoorCheckCarrier();
+    if (TermMode == 0) PackRuns(work);
+    OsWriteAll(CommHandle, work.ch, work.len);
+  }
+  MirrorWrite(work);
+}
+
+void PackRuns(Text& text) {
+  int p = 0;  // 0-based; a run is looked at only when it starts 5 bytes before the end
+  while (p < text.len - 4) {
+    int n = 1;
+    while (p + n < text.len && text.ch[p + n] == text.ch[p]) n++;
+    if (n > 3) {
+      uint8_t code[3] = {0x19, text.ch[p], static_cast<uint8_t>(n)};
+      memmove(text.ch + p + 3, text.ch + p + n, static_cast<size_t>(text.len - p - n));
+      memcpy(text.ch + p, code, 3);
+      text.len = static_cast<uint8_t>(text.len - n + 3);
+      p += 3;
+    } else {
+      p += n;
+    }
+  }
+}
+
+void DoorGotoXY(int16_t x, int16_t y) {
+  Text code;
+  if (TermMode == 0) {
+    const uint8_t avatar[4] = {0x16, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
+    code.Assign(avatar, 4);
+  } else if (TermMode == 1) {
+    code = "\x1b[";
+    code.Append(NumberText(y));
+    code.Append(";");
+    code.Append(NumberText(x));
+    code.Append("H");
+  } else {
+    return;
+  }
+  DoorWrite(code);
+}
+
+void DoorSetColor(uint8_t attr) {
+  static const char* const kForeground[8] = {"30;", "34;", "32;", "36;", "31;", "35;", "33;", "37;"};
+  static const char* const kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+  Text code;
+  if (TermMode == 0) {
+    const uint8_t avatar[3] = {0x16, 0x01, attr};
+    code.Assign(avatar, 3);
+  } else if (TermMode == 1) {
+    code = "\x1b[0;";
+    code.Append(kForeground[attr & 7]);
+    code.Append(kBackground[(attr >> 4) & 7]);
+    if (attr & 0x08) code.Append(";1");
+    if (attr & 0x80) code.Append(";5");
+    code.Append("m");
+  } else {
+    return;
+  }
+  DoorWrite(code);
+}
+
+void DoorClrEol() {
+  if (TermMode == 0) {
+    DoorWrite(Text("\x16\x07"));
+  } else if (TermMode == 1) {
+    DoorWrite(Text("\x1b[K"));
+  }
+}
+
+void DoorClrScr() {
+  if (TermMode == 0) {
+    DoorWrite(Text("\x0c"));
+  } else if (TermMode == 1) {
+    DoorWrite(Text("\x1b[2J"));
+  }
+}

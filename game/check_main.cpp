@@ -1,0 +1,2 @@
+// tazvik-check (in progress).
+int main() { return 0; }

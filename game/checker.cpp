@@ -1,0 +1,1 @@
+// Level checker (in progress).

@@ -1,0 +1,3 @@
+#include "game/flow.h"
+bool DemoMode = false;
+void RunGame() {}

@@ -1,0 +1,1 @@
+// highscore (in progress)

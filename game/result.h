@@ -1,0 +1,5 @@
+// The level result box drawn over the cleared playfield.
+#pragma once
+#include <cstdint>
+
+void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t total);

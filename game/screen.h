@@ -1,0 +1,7 @@
+// Screen files: the fixed full screens, sent to the caller unchanged.
+#pragma once
+#include "text/text.h"
+
+// Colour 11, clear, then the file's bytes in blocks of 255; a missing file
+// shows "Screen missing : " and the name. Never waits for a key.
+void ShowScreen(const Text& name);

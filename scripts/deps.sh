@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian, when we are root;
+# otherwise prints the exact command to run. Quiet when all is there.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+need_pkgs=()
+have() { command -v "$1" >/dev/null 2>&1; }
+pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+have cmake || need_pkgs+=(cmake)
+have g++ || need_pkgs+=(g++)
+have make || need_pkgs+=(make)
+have clang++ || need_pkgs+=(clang)
+have node || need_pkgs+=(nodejs)
+have npm || need_pkgs+=(npm)
+for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev; do
+  pkg_installed "$p" || need_pkgs+=("$p")
+done
+if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then
+  for p in libvterm-dev bsdgames nsnake linux-perf; do
+    pkg_installed "$p" || need_pkgs+=("$p")
+  done
+fi
+
+xterm_ok() {
+  [ -n "${ANSI_SCREEN_XTERM:-}" ] && [ -d "$ANSI_SCREEN_XTERM" ] && return 0
+  node -e "require.resolve('@xterm/headless')" >/dev/null 2>&1 && return 0
+  [ -d "$(npm root -g 2>/dev/null)/@xterm/headless" ]
+}
+
+missing=0
+if [ ${#need_pkgs[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${need_pkgs[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${need_pkgs[@]}" || exit 1
+  else
+    echo "Missing build dependencies. Run:"
+    echo "  sudo apt-get install -y ${need_pkgs[*]}"
+    missing=1
+  fi
+fi
+if have npm && ! xterm_ok; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing the terminal emulator used by the screen tests: @xterm/headless@6.0.0"
+    npm install -g --no-audit --no-fund @xterm/headless@6.0.0 >/dev/null || exit 1
+  else
+    echo "Missing the terminal emulator used by the screen tests. Run:"
+    echo "  sudo npm install -g @xterm/headless@6.0.0"
+    missing=1
+  fi
+fi
+exit $missing

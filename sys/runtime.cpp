@@ -1,0 +1,312 @@
+// The runtime's program end, files and locks on POSIX.
+#include "sys/runtime.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/file.h>
+#include <unistd.h>
+
+// ============================================================ program end
+
+constexpr int kMaxExitProcs = 16;
+static void (*gExitProcs[kMaxExitProcs])();
+static int gExitProcCount = 0;
+static std::atomic<bool> gExiting{false};
+
+void RtAddExitProc(void (*proc)()) {
+  if (gExitProcCount < kMaxExitProcs) gExitProcs[gExitProcCount++] = proc;
+}
+
+bool RtExiting() { return gExiting.load(); }
+
+static void RunExitProcs() {
+  while (gExitProcCount > 0) {
+    void (*proc)() = gExitProcs[--gExitProcCount];
+    proc();
+  }
+}
+
+void RtExit(int code) {
+  gExiting.store(true);
+  RunExitProcs();
+  _exit(code);
+}
+
+// Plain decimal, signal-safe.
+static int FormatInt(char* out, int32_t value) {
+  char digits[12];
+  int n = 0;
+  int64_t v = value;
+  bool negative = v < 0;
+  if (negative) v = -v;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  int len = 0;
+  if (negative) out[len++] = '-';
+  while (n > 0) out[len++] = digits[--n];
+  return len;
+}
+
+void RtFatal(int code) {
+  gExiting.store(true);
+  RunExitProcs();
+  char line[40] = "Runtime error ";
+  int len = static_cast<int>(strlen(line));
+  len += FormatInt(line + len, code);
+  line[len++] = '\r';
+  line[len++] = '\n';
+  ssize_t ignored = write(1, line, static_cast<size_t>(len));
+  (void)ignored;
+  _exit(code & 0xFF);
+}
+
+static void OnNoMemory() { RtFatal(kRtErrorNoMemory); }
+
+void RtInstallNewHandler() { std::set_new_handler(OnNoMemory); }
+
+void RtResetForTest() {
+  gExitProcCount = 0;
+  gExiting.store(false);
+}
+
+// The system's error code for a failed file operation (never 0).
+static int SystemError() { return errno > 0 ? errno : 5; }
+
+// ============================================================ reading
+
+bool RtOpenRead(RtFile& file, const char* name) {
+  file = RtFile{};
+  file.fd = open(name, O_RDONLY | O_CLOEXEC);
+  return file.fd >= 0;
+}
+
+void RtOpenMemory(RtFile& file, const uint8_t* data, size_t count) {
+  file = RtFile{};
+  file.mem = data;
+  file.memLen = count;
+}
+
+// Refills the buffer; false at the physical end.
+static bool Fill(RtFile& file) {
+  if (file.pos < file.len) return true;
+  file.pos = 0;
+  file.len = 0;
+  if (file.mem) {
+    size_t left = file.memLen - file.memPos;
+    size_t take = left < sizeof file.buf ? left : sizeof file.buf;
+    memcpy(file.buf, file.mem + file.memPos, take);
+    file.memPos += take;
+    file.len = static_cast<int>(take);
+    return take > 0;
+  }
+  if (file.fd < 0) return false;
+  ssize_t got;
+  do {
+    got = read(file.fd, file.buf, sizeof file.buf);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) RtFatal(SystemError());
+  file.len = static_cast<int>(got);
+  return got > 0;
+}
+
+// Next byte of a text file without taking it; -1 at the end (SUB included).
+static int Peek(RtFile& file) {
+  if (file.ended) return -1;
+  if (!Fill(file)) {
+    file.ended = true;
+    return -1;
+  }
+  uint8_t b = file.buf[file.pos];
+  if (b == kRtSub) {
+    file.ended = true;
+    return -1;
+  }
+  return b;
+}
+
+bool RtEof(RtFile& file) { return Peek(file) < 0; }
+
+int RtReadLine(RtFile& file, uint8_t* out, int cap) {
+  int n = 0;
+  for (;;) {
+    int b = Peek(file);
+    if (b < 0) return n;
+    file.pos++;
+    if (b == '\r') {
+      if (Peek(file) == '\n') file.pos++;
+      return n;
+    }
+    if (n < cap) out[n++] = static_cast<uint8_t>(b);
+  }
+}
+
+bool RtReadInt(RtFile& file, int32_t& value) {
+  value = 0;
+  int b = Peek(file);
+  while (b >= 0 && b <= 0x20) {
+    file.pos++;
+    b = Peek(file);
+  }
+  if (b < 0) return true;
+  bool negative = false;
+  bool any = false;
+  bool valid = true;
+  int64_t v = 0;
+  if (b == '+' || b == '-') {
+    negative = b == '-';
+    file.pos++;
+    b = Peek(file);
+  }
+  while (b > 0x20) {
+    if (b >= '0' && b <= '9' && valid) {
+      v = v * 10 + (b - '0');
+      if (v > 2147483648LL) valid = false;
+      any = true;
+    } else {
+      valid = false;
+    }
+    file.pos++;
+    b = Peek(file);
+  }
+  if (!any || !valid || (!negative && v > 2147483647LL)) return false;
+  value = static_cast<int32_t>(negative ? -v : v);
+  // The rest of the line belongs to the number.
+  uint8_t skip[1];
+  RtReadLine(file, skip, 0);
+  return true;
+}
+
+int RtReadBlock(RtFile& file, uint8_t* out, int max) {
+  int n = 0;
+  while (n < max) {
+    if (!Fill(file)) break;
+    int take = file.len - file.pos;
+    if (take > max - n) take = max - n;
+    memcpy(out + n, file.buf + file.pos, static_cast<size_t>(take));
+    file.pos += take;
+    n += take;
+  }
+  return n;
+}
+
+void RtClose(RtFile& file) {
+  if (file.fd >= 0 && close(file.fd) != 0 && errno != EINTR) RtFatal(SystemError());
+  file.fd = -1;
+}
+
+// ============================================================ writing
+
+static void CopyName(char* dest, size_t size, const char* name) {
+  size_t n = strlen(name);
+  if (n >= size) n = size - 1;
+  memcpy(dest, name, n);
+  dest[n] = 0;
+}
+
+void RtCreate(RtOutFile& file, const char* name) {
+  file.len = 0;
+  file.tempPath[0] = 0;
+  CopyName(file.path, sizeof file.path, name);
+  file.fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file.fd < 0) RtFatal(SystemError());
+}
+
+void RtCreateReplacing(RtOutFile& file, const char* name) {
+  file.len = 0;
+  CopyName(file.path, sizeof file.path, name);
+  snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
+  file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file.fd < 0) RtFatal(SystemError());
+}
+
+// Signal-safe write of the buffer; the error code, 0 when all went out.
+static int WriteOut(RtOutFile& file) {
+  int done = 0;
+  while (done < file.len) {
+    ssize_t n = write(file.fd, file.buf + done, static_cast<size_t>(file.len - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? SystemError() : 28;  // 28: no space left
+    done += static_cast<int>(n);
+  }
+  file.len = 0;
+  return 0;
+}
+
+// A failed write leaves no half-made replacement behind.
+[[noreturn]] static void FailOut(RtOutFile& file, int code) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (file.tempPath[0]) unlink(file.tempPath);
+  file.tempPath[0] = 0;
+  RtFatal(code);
+}
+
+void RtFlush(RtOutFile& file) {
+  if (file.fd < 0) return;
+  int err = WriteOut(file);
+  if (err) FailOut(file, err);
+}
+
+void RtWrite(RtOutFile& file, const void* bytes, size_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  while (count > 0) {
+    if (file.len == static_cast<int>(sizeof file.buf)) RtFlush(file);
+    size_t room = sizeof file.buf - static_cast<size_t>(file.len);
+    size_t take = count < room ? count : room;
+    memcpy(file.buf + file.len, p, take);
+    file.len += static_cast<int>(take);
+    p += take;
+    count -= take;
+  }
+}
+
+void RtWriteText(RtOutFile& file, const char* text) { RtWrite(file, text, strlen(text)); }
+
+void RtWriteInt(RtOutFile& file, int32_t value) {
+  char digits[12];
+  RtWrite(file, digits, static_cast<size_t>(FormatInt(digits, value)));
+}
+
+void RtWriteLineEnd(RtOutFile& file) { RtWrite(file, "\r\n", 2); }
+
+void RtCloseOut(RtOutFile& file) {
+  if (file.fd < 0) return;
+  int err = WriteOut(file);
+  if (close(file.fd) != 0 && !err && errno != EINTR) err = SystemError();
+  file.fd = -1;
+  if (err) RtFatal(err);
+}
+
+void RtCommit(RtOutFile& file) {
+  RtFlush(file);
+  if (fsync(file.fd) != 0) FailOut(file, SystemError());
+  if (close(file.fd) != 0 && errno != EINTR) {
+    file.fd = -1;
+    FailOut(file, SystemError());
+  }
+  file.fd = -1;
+  if (rename(file.tempPath, file.path) != 0) FailOut(file, SystemError());
+  file.tempPath[0] = 0;
+}
+
+// ============================================================ locking
+
+int RtLock(const char* name) {
+  int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) RtFatal(SystemError());
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) RtFatal(SystemError());
+  }
+  return fd;
+}
+
+void RtUnlock(int lockHandle) {
+  if (lockHandle >= 0) close(lockHandle);
+}

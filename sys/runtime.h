@@ -1,0 +1,93 @@
+// The runtime's services: the chain of exit procedures, the program end
+// and the fatal error end, text files read line by line with the game's
+// line rules, buffered output files, raw byte files and a lock between
+// processes that share a directory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// ---- Program end -------------------------------------------------------
+
+// Exit procedures run last-added first, once, at every program end. They
+// must be safe to run from a signal handler (plain write/close only).
+void RtAddExitProc(void (*proc)());
+// True once an end has begun.
+bool RtExiting();
+// Runs the exit procedures and ends the process with the code.
+[[noreturn]] void RtExit(int code);
+// Fatal error end: exit procedures, then "Runtime error N" on standard
+// output, then exit code N.
+[[noreturn]] void RtFatal(int code);
+constexpr int kRtErrorBadNumber = 106;
+constexpr int kRtErrorNoMemory = 203;
+// Heap exhaustion becomes error 203.
+void RtInstallNewHandler();
+// Forgets every exit procedure (tests only).
+void RtResetForTest();
+
+// ---- Text files read line by line --------------------------------------
+
+constexpr uint8_t kRtSub = 0x1A;
+
+struct RtFile {
+  int fd = -1;
+  const uint8_t* mem = nullptr;  // in-memory source (tests, fuzzing)
+  size_t memLen = 0;
+  size_t memPos = 0;
+  bool ended = false;            // physical end or SUB reached
+  int pos = 0;
+  int len = 0;
+  uint8_t buf[4096];
+};
+
+// Opens for reading; false when the file cannot be opened (counts as absent).
+bool RtOpenRead(RtFile& file, const char* name);
+// Reads from memory instead of a file.
+void RtOpenMemory(RtFile& file, const uint8_t* data, size_t count);
+// True at the physical end or at a SUB byte.
+bool RtEof(RtFile& file);
+// Reads one line: at most cap bytes into out (the rest of the line is
+// skipped). A line ends at CR; an LF right after the CR belongs to it.
+// Returns the number of bytes stored.
+int RtReadLine(RtFile& file, uint8_t* out, int cap);
+// Skips bytes up to 0x20, reads one optionally signed decimal word and
+// skips the rest of its line. False when the word is not a 32-bit number.
+// At the end of the file before any word: value 0, true.
+bool RtReadInt(RtFile& file, int32_t& value);
+// Reads up to max raw bytes (no line rules, SUB included); returns the
+// count, 0 at the end. A read error is a fatal error end.
+int RtReadBlock(RtFile& file, uint8_t* out, int max);
+void RtClose(RtFile& file);
+
+// ---- Output files ------------------------------------------------------
+
+struct RtOutFile {
+  int fd = -1;
+  int len = 0;
+  char path[256] = {};
+  char tempPath[280] = {};  // set when the file replaces another on commit
+  uint8_t buf[4096];
+};
+
+// Creates (or empties) a file for writing; failure is a fatal error end.
+void RtCreate(RtOutFile& file, const char* name);
+// Starts a file that replaces `name` only when committed: the data goes
+// to a temporary file in the same directory first.
+void RtCreateReplacing(RtOutFile& file, const char* name);
+void RtWrite(RtOutFile& file, const void* bytes, size_t count);
+void RtWriteText(RtOutFile& file, const char* text);
+void RtWriteInt(RtOutFile& file, int32_t value);
+void RtWriteLineEnd(RtOutFile& file);  // CR LF
+// Writes out the buffer; failure is a fatal error end.
+void RtFlush(RtOutFile& file);
+// Flushes and closes (signal-safe: write and close only).
+void RtCloseOut(RtOutFile& file);
+// Flushes, syncs to disk and renames the temporary file over the target.
+// On failure the temporary file is removed and the old file stays.
+void RtCommit(RtOutFile& file);
+
+// ---- Locking between processes ----------------------------------------
+
+// Holds an exclusive lock on the named companion file until RtUnlock.
+int RtLock(const char* name);
+void RtUnlock(int lockHandle);

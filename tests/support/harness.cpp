@@ -1,0 +1,322 @@
+// Shared test support.
+#include "tests/support/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "door/door.h"
+#include "door/input.h"
+#include "door/mirror.h"
+#include "sys/runtime.h"
+
+// ================================================================ in process
+
+void ResetAll() {
+  RtResetForTest();
+  ConsoleResetForTest();
+  MirrorResetForTest();
+  DoorResetForTest();
+  TermMode = 1;
+  PromptRow = 24;
+  LocalMode = true;
+  CommHandle = 0;
+  MuteBell = true;
+}
+
+Wire::Wire() {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
+  door = fds[0];
+  caller = fds[1];
+  fcntl(caller, F_SETFL, O_NONBLOCK);
+  // Room for everything a test writes before it reads.
+  int size = 1 << 20;
+  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  LocalMode = false;
+  CommHandle = static_cast<uint16_t>(door);
+}
+
+Wire::~Wire() {
+  LocalMode = true;
+  CommHandle = 0;
+  close(door);
+  close(caller);
+}
+
+std::string Wire::Take() {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(caller, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+void Wire::Send(const std::string& bytes) {
+  ssize_t ignored = write(caller, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+static const char* const kCp437[256] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+};
+
+std::string Cp437ToUtf8(uint8_t byte) { return kCp437[byte]; }
+
+std::string ConsoleRowText(int row) {
+  std::string line;
+  for (int x = 1; x <= kConsoleColumns; x++) line += Cp437ToUtf8(ConsoleCellAt(x, row).ch);
+  return line;
+}
+
+std::string ConsoleDump(bool attrs) {
+  std::string out;
+  for (int y = 1; y <= kConsoleRows; y++) out += ConsoleRowText(y) + "\n";
+  if (!attrs) return out;
+  char hex[4];
+  for (int y = 1; y <= kConsoleRows; y++) {
+    for (int x = 1; x <= kConsoleColumns; x++) {
+      snprintf(hex, sizeof hex, "%02X", ConsoleCellAt(x, y).attr);
+      out += hex;
+    }
+    out += "\n";
+  }
+  out += "cursor " + std::to_string(ConsoleWhereX()) + " " + std::to_string(ConsoleWhereY()) + "\n";
+  return out;
+}
+
+bool AnsiScreenAvailable() {
+  static int known = -1;
+  if (known < 0) {
+    std::string probe = AnsiScreen("x", "");
+    known = probe.size() > 0 ? 1 : 0;
+  }
+  return known == 1;
+}
+
+std::string AnsiScreen(const std::string& bytes, const std::string& extra) {
+  char path[] = "/tmp/tazvik-ansi-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "";
+  ssize_t ignored = write(fd, bytes.data(), bytes.size());
+  (void)ignored;
+  close(fd);
+  std::string cmd = std::string("node '") + TAZVIK_ANSI_SCREEN + "' " + extra + " '" + path + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (pclose(p) != 0) out.clear();
+  }
+  unlink(path);
+  return out;
+}
+
+// ================================================================ files
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/tazvik-test-XXXXXX";
+  path = mkdtemp(tmpl);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& content) const {
+  std::ofstream(path + "/" + name, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string TempDir::Read(const std::string& name) const { return ReadFile(path + "/" + name); }
+
+bool TempDir::Exists(const std::string& name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
+
+void TempDir::CopyFixture(const std::string& from, const std::string& name) const {
+  std::string source = from[0] == '/' ? from : std::string(TAZVIK_FIXTURES) + "/" + from;
+  Write(name, ReadFile(source));
+}
+
+ChangeDir::ChangeDir(const std::string& dir) {
+  char buf[4096];
+  old = getcwd(buf, sizeof buf) ? buf : "/";
+  if (chdir(dir.c_str()) != 0) abort();
+}
+
+ChangeDir::~ChangeDir() {
+  if (chdir(old.c_str()) != 0) abort();
+}
+
+// ================================================================ the binary
+
+static constexpr int kHandleFd = 3;
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
+  int out[2];
+  if (pipe(out) != 0) abort();
+  std::string program = binary.empty() ? TAZVIK_BINARY : binary;
+  pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    dup2(fds[1], kHandleFd);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (int fd = 4; fd < 256; fd++) close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    std::vector<std::string> copies;
+    for (const std::string& a : args) copies.push_back(a == "%H" ? std::to_string(kHandleFd) : a);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(98);
+  }
+  close(fds[1]);
+  close(out[1]);
+  caller = fds[0];
+  stdoutFd = out[0];
+  fcntl(caller, F_SETFL, O_NONBLOCK);
+  fcntl(stdoutFd, F_SETFL, O_NONBLOCK);
+}
+
+DoorProcess::~DoorProcess() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (caller >= 0) close(caller);
+  if (stdoutFd >= 0) close(stdoutFd);
+}
+
+void DoorProcess::Send(const std::string& keys) {
+  size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t n = write(caller, keys.data() + done, keys.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      Drain(5);  // the door may be blocked writing to us
+    }
+  }
+}
+
+static bool ReadSome(int fd, std::string& into, int waitMs) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return false;
+  char buf[8192];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  into.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+static int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+size_t DoorProcess::WaitFor(const std::string& pattern, int timeoutMs, size_t from) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    size_t at = received.find(pattern, from);
+    if (at != std::string::npos) return at;
+    int64_t left = end - NowMs();
+    if (left <= 0) return std::string::npos;
+    ReadSome(caller, received, static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+void DoorProcess::Drain(int ms) {
+  int64_t end = NowMs() + ms;
+  while (NowMs() < end) ReadSome(caller, received, static_cast<int>(end - NowMs()));
+}
+
+void DoorProcess::HangUp() {
+  if (caller >= 0) close(caller);
+  caller = -1;
+}
+
+int DoorProcess::Wait(int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    int status = 0;
+    int r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      pid = -1;
+      std::string tail;
+      while (ReadSome(caller, received, 0)) {
+      }
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return 128 + WTERMSIG(status);
+    }
+    if (NowMs() >= end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+      return -1;
+    }
+    if (!ReadSome(caller, received, 10)) usleep(2000);
+  }
+}
+
+std::string DoorProcess::Stdout() {
+  std::string out;
+  while (ReadSome(stdoutFd, out, 0)) {
+  }
+  return out;
+}
+
+int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::string& out, int timeoutMs) {
+  DoorProcess p(dir, args);
+  p.HangUp();
+  int code = p.Wait(timeoutMs);
+  out = p.Stdout();
+  return code;
+}
+
+std::string Esc(const std::string& rest) { return "\x1b" + rest; }

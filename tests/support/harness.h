@@ -1,0 +1,92 @@
+// Shared test support: a fresh door state in process, a wire that catches
+// what DoorWrite sends, the console read back in the ansi-screen format,
+// temporary run directories, and the real binary run as a BBS runs it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- in process
+
+// Console, mirror, door state and exit chain back to their start; output
+// goes nowhere (LocalMode) until a Wire is attached.
+void ResetAll();
+
+// One end of a socketpair as CommHandle (LocalMode off); Take() returns
+// the bytes DoorWrite sent since the last Take().
+struct Wire {
+  int door = -1;    // CommHandle
+  int caller = -1;  // what the caller's side reads and writes
+  Wire();
+  ~Wire();
+  std::string Take();
+  void Send(const std::string& bytes);  // keys from the caller
+};
+
+// The console model as 25 lines of 80 UTF-8 characters, then (with attrs)
+// 25 lines of 80 two-digit hex attributes and "cursor COL ROW": the format
+// of `ansi-screen --attrs`.
+std::string ConsoleDump(bool attrs);
+// Code page 437 byte to its UTF-8 glyph (NUL as a blank).
+std::string Cp437ToUtf8(uint8_t byte);
+// One row of the console as UTF-8 text (column 1 to 80).
+std::string ConsoleRowText(int row);
+
+// Renders bytes with ../shared/tools/ansi-screen; extra are its options
+// (e.g. "--attrs --wrap immediate"). Empty when the tool cannot run.
+std::string AnsiScreen(const std::string& bytes, const std::string& extra);
+bool AnsiScreenAvailable();
+
+// ---------------------------------------------------------------- files
+
+// A fresh temporary directory, removed with its content at the end.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  void Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Copies tests/fixtures/<from> (or an absolute path) to name.
+  void CopyFixture(const std::string& from, const std::string& name) const;
+};
+std::string ReadFile(const std::string& path);
+
+// Runs f with the current directory set to dir.
+struct ChangeDir {
+  std::string old;
+  explicit ChangeDir(const std::string& dir);
+  ~ChangeDir();
+};
+
+// ---------------------------------------------------------------- the binary
+
+// The real build/tazvik started in `dir` with one end of a socketpair as
+// its connection handle (descriptor 3), keys written in, the stream read.
+struct DoorProcess {
+  int pid = -1;
+  int caller = -1;  // our end of the connection
+  int stdoutFd = -1;
+  std::string received;  // every byte read from the connection so far
+  // args: the arguments after the program name; "%H" becomes the handle.
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "");
+  ~DoorProcess();
+  void Send(const std::string& keys);
+  // Reads until `pattern` has arrived after `from` (an offset into
+  // received); returns its offset or npos after timeoutMs.
+  size_t WaitFor(const std::string& pattern, int timeoutMs, size_t from = 0);
+  // Reads whatever arrives within ms.
+  void Drain(int ms);
+  // Hangs up: closes our end of the connection.
+  void HangUp();
+  // Waits for the end; exit code, or -1 after timeoutMs (then killed), or
+  // 128+signal when killed by a signal.
+  int Wait(int timeoutMs);
+  std::string Stdout();
+};
+
+// Runs the binary to its end with the given arguments and no connection;
+// returns the exit code and fills out with its standard output.
+int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::string& out, int timeoutMs = 10000);
+
+std::string Esc(const std::string& rest);  // "\x1b" + rest
