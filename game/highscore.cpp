@@ -1,1 +1,111 @@
-// highscore (in progress)
+// The high-score table in "Tazvik.HiS" and the hall of fame.
+#include "game/highscore.h"
+
+#include "door/door.h"
+#include "door/input.h"
+#include "game/screen.h"
+
+static const char kScoreFile[] = "Tazvik.HiS";
+// Held while the table is read, placed and rewritten, so games ending on
+// several nodes at once keep every score.
+static const char kLockFile[] = "Tazvik.Lck";
+constexpr int kNoPlace = kHighScoreEntries + 1;
+
+bool HighScoreRead(RtFile& file, HighScoreTable& table) {
+  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  for (HighScoreEntry& e : table.entry) {
+    if (RtEof(file)) break;
+    if (!RtReadInt(file, e.Score)) return false;
+    if (!RtEof(file)) e.Name.len = static_cast<uint8_t>(RtReadLine(file, e.Name.ch, e.Name.Capacity()));
+    if (!RtEof(file)) e.Comment.len = static_cast<uint8_t>(RtReadLine(file, e.Comment.ch, e.Comment.Capacity()));
+  }
+  return true;
+}
+
+int HighScorePlace(const HighScoreTable& table, int32_t total) {
+  int place = kNoPlace;
+  while (place > 1 && table.entry[place - 2].Score < total) place--;
+  return place;
+}
+
+void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name) {
+  for (int i = kHighScoreEntries - 1; i >= place; i--) table.entry[i] = table.entry[i - 1];
+  table.entry[place - 1] = HighScoreEntry{total, name, {}};
+}
+
+// Reads the table; a missing file is an empty table, a malformed one the
+// fatal error end (the file stays as it is).
+static void LoadTable(HighScoreTable& table) {
+  RtFile file;
+  if (!RtOpenRead(file, kScoreFile)) {
+    for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+    return;
+  }
+  bool ok = HighScoreRead(file, table);
+  RtClose(file);
+  if (!ok) RtFatal(kRtErrorBadNumber);
+}
+
+static void SaveTable(const HighScoreTable& table) {
+  RtOutFile out;
+  RtCreateReplacing(out, kScoreFile);
+  for (const HighScoreEntry& e : table.entry) {
+    RtWriteInt(out, e.Score);
+    RtWriteLineEnd(out);
+    RtWrite(out, e.Name.ch, e.Name.len);
+    RtWriteLineEnd(out);
+    RtWrite(out, e.Comment.ch, e.Comment.len);
+    RtWriteLineEnd(out);
+  }
+  RtCommit(out);
+}
+
+static void ListTable(const HighScoreTable& table, int newPlace) {
+  ShowScreen(Text("Tazvik.Fam"));
+  for (int i = 1; i <= kHighScoreEntries; i++) {
+    const HighScoreEntry& e = table.entry[i - 1];
+    uint8_t color = i % 2 == 1 ? 14 : 15;
+    if (i == newPlace) color |= 0x80;
+    DoorSetColor(color);
+    int16_t row = static_cast<int16_t>(i + 3);
+    if (e.Score > 0) {
+      Text20 score = NumberText(e.Score);
+      DoorGotoXY(static_cast<int16_t>(10 - score.len), row);
+      DoorWrite(score);
+    }
+    if (!e.Name.Empty()) {
+      DoorGotoXY(12, row);
+      DoorWrite(e.Name);
+    }
+  }
+}
+
+void UpdateHighScores(int32_t total) {
+  HighScoreTable table;
+  int lock = RtLock(kLockFile);
+  LoadTable(table);
+  RtUnlock(lock);
+
+  int place = HighScorePlace(table, total);
+  if (place != kNoPlace) {
+    ShowScreen(Text("Tazvik.Wow"));
+    DoorGotoXY(1, PromptRow);
+    DoorSetColor(10);
+    DoorWrite(Text("Please enter your name : "));
+    DoorSetColor(15);
+    Text name;
+    DoorReadLine(name, 30);  // never under the lock: the caller may take minutes
+
+    // Another node may have written the table meanwhile: place again.
+    lock = RtLock(kLockFile);
+    LoadTable(table);
+    place = HighScorePlace(table, total);
+    if (place != kNoPlace) {
+      HighScoreInsert(table, place, total, Text30(name));
+      SaveTable(table);
+    }
+    RtUnlock(lock);
+  }
+  ListTable(table, place);
+  DoorReadKey();
+}

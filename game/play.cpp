@@ -1,1 +1,172 @@
-// play (in progress)
+// Level play: the step loop, the crash animation, the quit prompt and the
+// stopwatch.
+#include "game/play.h"
+
+#include "door/door.h"
+#include "door/input.h"
+#include "game/board.h"
+#include "sys/os.h"
+#include "text/text.h"
+
+constexpr int32_t kMinPace = 15;
+constexpr int kTrailSize = 1000;
+constexpr uint8_t kColorSnake = 15;
+constexpr uint8_t kColorPrompt = 48;
+constexpr uint8_t kColorField = 11;
+constexpr uint8_t kEsc = 0x1B;
+constexpr int32_t kHundredthsPerDay = 8640000;
+
+struct Cell {
+  uint8_t column;
+  uint8_t row;
+};
+
+static void (*gClockSource)(int&, int&, int&, int&) = nullptr;
+
+void ClockSetSource(void (*source)(int&, int&, int&, int&)) { gClockSource = source; }
+
+int32_t ClockNow() {
+  int h, m, s, c;
+  (gClockSource ? gClockSource : OsTimeOfDay)(h, m, s, c);
+  return h * 360000 + m * 6000 + s * 100 + c;
+}
+
+int32_t ClockSince(int32_t stamp) {
+  int32_t now = ClockNow();
+  int32_t elapsed = now - stamp;
+  if (now < stamp) elapsed += kHundredthsPerDay;
+  return elapsed;
+}
+
+void CrashAnimation(int16_t column, int16_t row) {
+  for (uint8_t color = 8; color <= 15; color++) {
+    DoorSetColor(color);
+    DoorGotoXY(column, row);
+    DoorWrite(Text("OO"));
+    OsSleep(50);
+    DoorWrite(Text("\bo"));
+    OsSleep(50);
+    DoorWrite(Text("\b\boo"));
+    OsSleep(50);
+    DoorWrite(Text("\b\boO"));
+    OsSleep(50);
+    DoorWrite(Text("\b\bOO"));
+    OsSleep(50);
+  }
+}
+
+bool ConfirmQuit() {
+  DoorGotoXY(1, PromptRow);
+  DoorSetColor(kColorPrompt);
+  DoorWrite(Text("Do you really want do quit Tazvik (Y/N) ?"));
+  DoorClrEol();
+  uint8_t key;
+  do {
+    key = UpCaseChar(DoorReadKey());
+  } while (key != 'Y' && key != 'N' && !AbortFlag);
+  DoorGotoXY(1, PromptRow);
+  DoorSetColor(kColorField);
+  DrawBoardRow(Board[PromptRow - 1]);
+  return key == 'Y';
+}
+
+// The keypad digit a key steers to, or 0.
+static uint8_t KeyDirection(uint8_t key) {
+  switch (key) {
+    case '8':
+    case 'E':
+      return '8';
+    case '2':
+    case 'X':
+      return '2';
+    case '4':
+    case 'S':
+      return '4';
+    case '6':
+    case 'D':
+      return '6';
+    default:
+      return 0;
+  }
+}
+
+static Cell Neighbour(Cell at, uint8_t direction) {
+  int column = at.column, row = at.row;
+  switch (direction) {
+    case '8': row--; break;
+    case '2': row++; break;
+    case '4': column--; break;
+    case '6': column++; break;
+    default: break;
+  }
+  return {static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
+}
+
+static void DrawAt(const Cell& cell, const char* text) {
+  DoorGotoXY(static_cast<int16_t>(2 * cell.column - 1), cell.row);
+  DoorWrite(Text(text));
+}
+
+bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
+  static Cell trail[kTrailSize];  // tail first, head last
+  int count = 1;
+  trail[0] = {2, 2};
+  BoardSetCell(2, 2, kCellSnake);
+  DoorGotoXY(3, 2);
+  DoorSetColor(kColorSnake);
+  DoorWrite(Text("{}"));
+
+  int16_t foodLeft = 0;
+  for (const BoardRow& row : Board) {
+    for (int i = 0; i < row.len; i++) foodLeft += row.ch[i] == kCellFood;
+  }
+  Cell head = {2, 2};
+  uint8_t direction = ' ';
+  bool crashed = false;
+  int32_t start = ClockNow();
+  points = 0;
+  if (pace < kMinPace) pace = kMinPace;
+  DoorSetColor(kColorSnake);
+
+  do {
+    OsSleep(pace);
+    Cell previous = head;
+    if (direction != ' ') {
+      Cell next = Neighbour(head, direction);
+      // Outside the grid counts as wall, so a gap in a border stops the snake.
+      if (BoardCell(next.column, next.row) != kCellWall) head = next;
+    }
+    if (DoorKeysWaiting() > 0) {
+      uint8_t key = UpCaseChar(DoorReadKey());
+      if (uint8_t turn = KeyDirection(key)) {
+        direction = turn;
+      } else if (key == kEsc) {
+        AbortFlag = ConfirmQuit();
+        DoorSetColor(kColorSnake);
+      }
+    }
+    if (head.column == previous.column && head.row == previous.row) continue;
+
+    DrawAt(head, "{}");
+    uint8_t cell = BoardCell(head.column, head.row);
+    if (cell == kCellSnake) {
+      crashed = true;
+      CrashAnimation(static_cast<int16_t>(2 * head.column - 1), head.row);
+    }
+    if (cell == kCellFood) {
+      foodLeft--;
+      count++;
+      points += 5;
+    } else {
+      Cell tail = trail[0];
+      DrawAt(tail, "  ");
+      BoardSetCell(tail.column, tail.row, kCellOpen);
+      memmove(trail, trail + 1, sizeof(Cell) * static_cast<size_t>(count - 1));
+    }
+    BoardSetCell(head.column, head.row, kCellSnake);
+    trail[count - 1] = head;
+  } while (!crashed && foodLeft != 0 && !AbortFlag);
+
+  elapsed = ClockSince(start);
+  return crashed;
+}

@@ -1,1 +1,27 @@
-// screen (in progress)
+// Screen files, sent unchanged in blocks of one text each.
+#include "game/screen.h"
+
+#include <cstring>
+
+#include "door/door.h"
+#include "sys/runtime.h"
+
+void ShowScreen(const Text& name) {
+  DoorSetColor(11);
+  DoorClrScr();
+  char path[256];
+  TextToCString(name, path);
+  RtFile file;
+  if (!RtOpenRead(file, path)) {
+    Text message("Screen missing : ");
+    message.Append(name);
+    DoorWrite(message);
+    return;
+  }
+  Text block;
+  do {
+    block.len = static_cast<uint8_t>(RtReadBlock(file, block.ch, 255));
+    DoorWrite(block);
+  } while (block.len == 255);
+  RtClose(file);
+}

@@ -80,6 +80,13 @@ Text operator+(const TextN<A>& a, const TextN<B>& b) {
   return t;
 }
 
+// The text as a NUL-terminated string (file names).
+template <int C>
+void TextToCString(const TextN<C>& text, char (&out)[256]) {
+  memcpy(out, text.ch, text.len);
+  out[text.len] = 0;
+}
+
 // Converts an optionally signed decimal or "$"-hexadecimal number in 32
 // bits (leading blanks skipped, the whole rest must belong to the number).
 // On failure errorPos is the 1-based position where conversion stopped.
