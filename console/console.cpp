@@ -12,6 +12,7 @@ struct ConsoleModel {
   ConsoleCell cells[kConsoleRows][kConsoleColumns];
   int column;  // 1-based
   int row;     // 1-based
+  uint32_t scrolls;
 };
 static ConsoleModel C;
 
@@ -24,9 +25,11 @@ void ConsoleResetForTest() {
   for (int r = 1; r <= kConsoleRows; r++) BlankRow(r);
   C.column = 1;
   C.row = 1;
+  C.scrolls = 0;
 }
 
 static void ScrollUp() {
+  C.scrolls++;
   memmove(&C.cells[0][0], &C.cells[1][0], sizeof(ConsoleCell) * kConsoleColumns * (kConsoleRows - 1));
   BlankRow(kConsoleRows);
 }
@@ -83,6 +86,8 @@ void ConsoleGoto(int column, int row) {
 
 int ConsoleWhereX() { return C.column; }
 int ConsoleWhereY() { return C.row; }
+
+uint32_t ConsoleScrolls() { return C.scrolls; }
 
 ConsoleCell ConsoleCellAt(int column, int row) { return C.cells[row - 1][column - 1]; }
 

@@ -35,6 +35,9 @@ void ConsoleClearEol();
 void ConsoleGoto(int column, int row);
 int ConsoleWhereX();
 int ConsoleWhereY();
+// How often the window has scrolled since set-up (a screen that scrolls
+// is drawn wrongly on the caller's terminal).
+uint32_t ConsoleScrolls();
 // Cell at column 1..80, row 1..25.
 ConsoleCell ConsoleCellAt(int column, int row);
 

@@ -1,0 +1,127 @@
+// Whole games on the real binary, started as a BBS starts a door: a
+// socketpair end as the handle, keys written in, the stream read out.
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+
+static std::string Blocks(int n) { return std::string(static_cast<size_t>(2 * n), '\xdb'); }
+
+// A run directory with the fixture screens and the given levels as
+// Tazvik.1, Tazvik.2, ...
+static void MakeGameDir(const TempDir& dir, const std::vector<std::string>& levels) {
+  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
+    dir.CopyFixture(std::string("e2e/") + screen, screen);
+  }
+  for (size_t i = 0; i < levels.size(); i++) {
+    dir.CopyFixture("e2e/" + levels[i] + ".lvl", "Tazvik." + std::to_string(i + 1));
+  }
+}
+
+static std::string EmptyEntries(int n) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += "0\r\n\r\n\r\n";
+  return s;
+}
+
+TEST(Game, OpeningScreenWaitsForAKeyThenDrawsLevelOne) {
+  TempDir dir;
+  MakeGameDir(dir, {"one_food"});
+  DoorProcess door(dir.path, {"%H"});
+  ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+  door.Drain(300);
+  EXPECT_EQ(door.received.find("{}"), std::string::npos) << "the level must wait for the opening key";
+  door.Send(" ");
+  // The snake's first cell is drawn at column 3, row 2 in colour 15.
+  ASSERT_NE(door.WaitFor(Esc("[2;3H") + Esc("[0;37;40;1m") + "{}", 5000), std::string::npos);
+  door.Send("\x1bY");
+  EXPECT_EQ(door.Wait(5000), 0);
+}
+
+TEST(Game, ClearedLevelsRunInOrderThenBackToLevelOne) {
+  TempDir dir;
+  MakeGameDir(dir, {"one_food", "second", "third"});
+  DoorProcess door(dir.path, {"%H"});
+  // Opening key, then per level: one turn and the result box's key.
+  door.Send(" 6 6 6 6 ");
+  const std::string level2 = Blocks(4) + "  " + Blocks(5);
+  const std::string level3 = Blocks(5) + "  " + Blocks(4);
+  size_t at = 0;
+  for (const std::string& expect : {std::string("Well done !"), level2, std::string("Well done !"), level3,
+                                    std::string("Well done !"), std::string(Esc("[2J")), std::string("Well done !")}) {
+    at = door.WaitFor(expect, 10000, at);
+    ASSERT_NE(at, std::string::npos) << "missing: " << expect;
+    at += expect.size();
+  }
+  // After level 3 comes level 1 again: no wall gap on its row 3.
+  std::string fourth = door.received.substr(door.received.rfind(Esc("[3;1H")));
+  EXPECT_EQ(fourth.find(level2), std::string::npos);
+  EXPECT_EQ(fourth.find(level3), std::string::npos);
+  // The values of the first box: 5 points, bonus 6000000 div elapsed.
+  EXPECT_NE(door.received.find(Esc("[11;46H") + "5"), std::string::npos);
+  door.Send("\x1bY");
+  EXPECT_EQ(door.Wait(5000), 0);
+}
+
+TEST(Game, CrashGameOverNameHallOfFameAndExitZero) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  DoorProcess door(dir.path, {"%H"});
+  // Open; right, eat two, reverse into the body; game-over key; name; last key.
+  door.Send(" 6..4");
+  ASSERT_NE(door.WaitFor("GAMEOVER", 10000), std::string::npos);
+  ASSERT_NE(door.WaitFor(" Your score : 10" + std::string(14, ' '), 5000), std::string::npos);
+  ASSERT_NE(door.WaitFor("Press any key...", 5000), std::string::npos);
+  door.Send(" ");
+  ASSERT_NE(door.WaitFor("Please enter your name : ", 5000), std::string::npos);
+  door.Send("Ann\r");
+  ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+  // Place 1 blinks in yellow, the score ends in column 9.
+  ASSERT_NE(door.WaitFor(Esc("[0;33;40;1;5m") + Esc("[4;8H") + "10" + Esc("[4;12H") + "Ann", 5000),
+            std::string::npos);
+  door.Send(" ");
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), "10\r\nAnn\r\n\r\n" + EmptyEntries(14));
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
+}
+
+TEST(Game, QuitLeavesTheHighScoresUntouched) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  const std::string table = "500\r\nBea\r\nfirst\r\n";
+  dir.Write("Tazvik.HiS", table);
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(" \x1b");
+  ASSERT_NE(door.WaitFor("Do you really want do quit Tazvik (Y/N) ?", 5000), std::string::npos);
+  door.Send("qY");
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), table);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><27>qY");
+}
+
+TEST(Game, NoLevelFileEndsAfterTheOpeningKey) {
+  TempDir dir;
+  MakeGameDir(dir, {});
+  DoorProcess door(dir.path, {"%H"});
+  ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+  door.Send("z");
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "z");
+}
+
+TEST(Game, DemonstrationPlaysTheRecordingWithoutGameOver) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  // Only the first line counts; the crash ends the run.
+  dir.Write("Tazvik.Rec", "demo 6..4\r\n666666\r\n");
+  DoorProcess door(dir.path, {"%H", "extra", "Demo"});
+  ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+  door.Send(" ");
+  EXPECT_EQ(door.Wait(15000), 0);
+  // The crash animation ran at the crash cell (4,2): screen column 7.
+  EXPECT_NE(door.received.find(Esc("[2;7H") + "OO"), std::string::npos);
+  EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
+  EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>demo<32>6..4");
+}
