@@ -16,11 +16,17 @@
 // ============================================================ idle and time
 
 static void (*gIdleHook)() = nullptr;
+// The hook draws for the thread that installed it; the reader thread's
+// sleeps must not touch the display.
+static thread_local bool tIdleOwner = false;
 
-void OsSetIdleHook(void (*hook)()) { gIdleHook = hook; }
+void OsSetIdleHook(void (*hook)()) {
+  gIdleHook = hook;
+  tIdleOwner = true;
+}
 
 void OsIdle() {
-  if (gIdleHook) gIdleHook();
+  if (tIdleOwner && gIdleHook) gIdleHook();
 }
 
 void OsSleep(int32_t ms) {
@@ -51,6 +57,11 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
 // ============================================================ connection I/O
 
 void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {
+  if (count == 0) {  // still one write, as every output is one write
+    ssize_t ignored = write(fd, bytes, 0);
+    (void)ignored;
+    return;
+  }
   while (count > 0) {
     ssize_t done = write(fd, bytes, count);
     if (done > 0) {
@@ -175,6 +186,9 @@ static void OnResize(int) { gResized = 1; }
 void OsInstallSignals(int terminateExitCode) {
   gTerminateCode = terminateExitCode;
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes the write fail (a fatal error end that keeps
+  // the old high-score table) instead of killing the door.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sigaddset(&sa.sa_mask, SIGINT);

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // Runs before every sleep, so the local display is brought up to date
-// whenever the program is about to go idle.
+// whenever the program is about to go idle. Only on the thread that set
+// the hook: other threads' sleeps skip it.
 void OsSetIdleHook(void (*hook)());
 void OsIdle();
 
@@ -48,7 +49,7 @@ bool OsTerminalSize(int fd, int& columns, int& rows);
 void OsRawMode(int fd);
 void OsRestoreTerminals();
 
-// SIGPIPE ignored; SIGINT, SIGTERM and SIGHUP end the program with the
+// SIGPIPE and SIGXFSZ ignored; SIGINT, SIGTERM and SIGHUP end the program with the
 // given exit code through the exit procedures; SIGWINCH sets a flag.
 void OsInstallSignals(int terminateExitCode);
 bool OsTakeResized();

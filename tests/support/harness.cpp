@@ -190,7 +190,8 @@ ChangeDir::~ChangeDir() {
 
 static constexpr int kHandleFd = 3;
 
-DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary) {
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary,
+                         const std::function<void()>& beforeExec) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
   int out[2];
@@ -205,6 +206,7 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     dup2(out[1], 1);
     dup2(out[1], 2);
     for (int fd = 4; fd < 256; fd++) close(fd);
+    if (beforeExec) beforeExec();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     std::vector<std::string> copies;

@@ -3,6 +3,7 @@
 // temporary run directories, and the real binary run as a BBS runs it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ struct DoorProcess {
   int stdoutFd = -1;
   std::string received;  // every byte read from the connection so far
   // args: the arguments after the program name; "%H" becomes the handle.
-  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "");
+  // beforeExec runs in the child (limits, signal dispositions).
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "",
+              const std::function<void()>& beforeExec = nullptr);
   ~DoorProcess();
   void Send(const std::string& keys);
   // Reads until `pattern` has arrived after `from` (an offset into
