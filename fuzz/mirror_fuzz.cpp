@@ -1,0 +1,120 @@
+// The local mirror over any byte stream. The first byte is the largest
+// write (0: 255), the second seeds varying write lengths (0: all writes
+// the largest size); the rest is the stream.
+//
+// Checked: the cursor stays in the window and the parse state in range
+// after every write; the picture does not depend on how the stream was
+// split; a pending code ends within four plain letters (an AVATAR command
+// is complete by its fourth byte, a repeat by its second, a literal by its
+// first, and a letter is always an escape sequence's final byte); after
+// that the mirror obeys a cursor and a colour code again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "door/mirror.h"
+#include "fuzz/fuzz_support.h"
+
+struct MirrorPicture {
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  int column;
+  int row;
+  uint8_t attr;
+  uint32_t scrolls;
+  uint8_t state;
+  Text50 escBuffer;
+  MirrorCursor saved;
+};
+
+static void Reset() {
+  ConsoleResetForTest();
+  MirrorResetForTest();
+}
+
+static void CheckAfterWrite() {
+  FUZZ_CHECK(ConsoleWhereX() >= 1 && ConsoleWhereX() <= kConsoleColumns);
+  FUZZ_CHECK(ConsoleWhereY() >= 1 && ConsoleWhereY() <= kConsoleRows);
+  FUZZ_CHECK(MirrorState <= 4);
+  FUZZ_CHECK(EscBuffer.len <= 50);
+  // An incomplete AVATAR command holds at most three bytes, a repeat one.
+  if (MirrorState == 1) FUZZ_CHECK(EscBuffer.len <= 3);
+  if (MirrorState == 4) FUZZ_CHECK(EscBuffer.len <= 1);
+}
+
+static void Capture(MirrorPicture& p) {
+  for (int r = 1; r <= kConsoleRows; r++) {
+    for (int c = 1; c <= kConsoleColumns; c++) p.cells[r - 1][c - 1] = ConsoleCellAt(c, r);
+  }
+  p.column = ConsoleWhereX();
+  p.row = ConsoleWhereY();
+  p.attr = ConsoleAttr;
+  p.scrolls = ConsoleScrolls();
+  p.state = MirrorState;
+  p.escBuffer = EscBuffer;
+  p.saved = SavedCursor;
+}
+
+static bool SamePicture(const MirrorPicture& a, const MirrorPicture& b) {
+  for (int r = 0; r < kConsoleRows; r++) {
+    for (int c = 0; c < kConsoleColumns; c++) {
+      if (a.cells[r][c].ch != b.cells[r][c].ch || a.cells[r][c].attr != b.cells[r][c].attr) return false;
+    }
+  }
+  return a.column == b.column && a.row == b.row && a.attr == b.attr && a.scrolls == b.scrolls &&
+         a.state == b.state && a.escBuffer == b.escBuffer && a.saved.column == b.saved.column &&
+         a.saved.row == b.saved.row;
+}
+
+static void Feed(const char* s) { MirrorWrite(Text(s)); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const int largest = data[0] == 0 ? 255 : data[0];
+  uint32_t seed = data[1];
+  const uint8_t* stream = data + 2;
+  const size_t length = size - 2;
+
+  // The stream in the writes the input asks for.
+  Reset();
+  size_t at = 0;
+  while (at < length) {
+    int n = largest;
+    if (seed != 0) n = static_cast<int>(FuzzNext(seed) % static_cast<uint32_t>(largest)) + 1;
+    if (static_cast<size_t>(n) > length - at) n = static_cast<int>(length - at);
+    MirrorWrite(Text(stream + at, n));
+    at += static_cast<size_t>(n);
+    CheckAfterWrite();
+  }
+  static MirrorPicture split, whole;
+  Capture(split);
+
+  // The same stream one byte per write: the same picture and state.
+  Reset();
+  for (size_t i = 0; i < length; i++) {
+    MirrorWrite(Text(stream + i, 1));
+    CheckAfterWrite();
+  }
+  Capture(whole);
+  FUZZ_CHECK(SamePicture(split, whole));
+
+  // Whatever is pending ends within four letters.
+  int letters = 0;
+  while (MirrorState != 0) {
+    FUZZ_CHECK(letters < 4);
+    Feed("A");
+    letters++;
+    CheckAfterWrite();
+  }
+  FUZZ_CHECK(EscBuffer.len <= 50);
+
+  // And the mirror follows codes again.
+  Feed("\x1b[5;7H");
+  FUZZ_CHECK(MirrorState == 0);
+  FUZZ_CHECK(ConsoleWhereX() == 7 && ConsoleWhereY() == 5);
+  Feed("\x1b[0;37;40m");
+  FUZZ_CHECK(ConsoleAttr == 0x07);
+  Feed("\x16\x08\x0c\x03");
+  FUZZ_CHECK(ConsoleWhereX() == 3 && ConsoleWhereY() == 12);
+  return 0;
+}
