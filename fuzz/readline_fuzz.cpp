@@ -38,8 +38,9 @@ static uint8_t ModelKey(ModelQueue& q) {
   return q.keys[q.next++];
 }
 
-// The result, and in `shown` what the echo left on the line.
-static Text ModelReadLine(const Text& start, int max, ModelQueue& q, Text& shown) {
+// The result, in `shown` what the echo left on the line, in `last` the
+// code that ended the editing.
+static Text ModelReadLine(const Text& start, int max, ModelQueue& q, Text& shown, int& last) {
   Text text(start);
   int c;
   do {
@@ -52,6 +53,7 @@ static Text ModelReadLine(const Text& start, int max, ModelQueue& q, Text& shown
     }
   } while (c != kEsc && c != kCr && !q.aborted);
   shown = text;
+  last = c;
   if (c == kEsc) text = start;
   return text;
 }
@@ -87,8 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ModelQueue q{keys.ch, keys.len, 0, false};
   Text shown;
-  Text expected = ModelReadLine(start, max, q, shown);
+  int last = 0;
+  Text expected = ModelReadLine(start, max, q, shown, last);
   FUZZ_CHECK(text == expected);
+  if (last == kEsc) FUZZ_CHECK(text == start);
   FUZZ_CHECK(text.len <= max);
   for (int i = 0; i < text.len; i++) FUZZ_CHECK(text.ch[i] >= 32);
   FUZZ_CHECK(AbortFlag == q.aborted);
