@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a Release build and prints one table:
+# figure, measured value, target, met or missed. Benchmarks never fail the
+# run; the details of each (per-run figures, warnings) go to the log.
+#   bench/run.sh [BUILD_DIR]      (default build-bench)
+# TAZVIK_BENCH_QUICK=1 shortens the windows (for trying the scripts out).
+set -u
+build=${1:-build-bench}
+bin=$build/bench
+log=$build/bench.log
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+quick=${TAZVIK_BENCH_QUICK:-0}
+
+for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty; do
+  [ -x "$bin/$t" ] || { echo "missing $bin/$t: build with -DTAZVIK_BENCH=ON first" >&2; exit 1; }
+done
+
+: >"$log"
+step() { echo "== $*" >&2; echo "== $*" >>"$log"; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
+
+if [ "$quick" = 1 ]; then
+  min_time=0.1 idle=2 keys=50 starts=5 window=15000 scale="50 100" scale_window=2000
+else
+  min_time=0.5 idle=10 keys=200 starts=20 window=15000 scale="50 100 200 300 500" scale_window=5000
+fi
+
+# 1. The mirror against libvterm, stream by stream (MB/s from CPU time).
+step "mirror throughput"
+"$bin/tazvik-bench-mirror" --benchmark_format=csv --benchmark_min_time="$min_time" 2>>"$log" |
+  tee -a "$log" |
+  awk -F, '
+    /^"MirrorWrite\// { split($1, n, "/"); s = n[2]; gsub(/"/, "", s); ours[s] = $6; order[++count] = s }
+    /^"libvterm\//    { split($1, n, "/"); s = n[2]; gsub(/"/, "", s); vt[s] = $6 }
+    END {
+      for (i = 1; i <= count; i++) {
+        s = order[i]
+        ratio = vt[s] > 0 ? ours[s] / vt[s] : 0
+        printf "ROW\tMirror: %s stream, MirrorWrite / libvterm\t%.0f / %.0f MB/s = %.2fx\t>= 3x\t%s\n",
+               s, ours[s] / 1e6, vt[s] / 1e6, ratio, (ratio >= 3 ? "met" : "MISSED")
+      }
+    }' >>"$rows"
+
+# 2-6. The real door on socketpairs.
+step "idle cost"
+"$bin/tazvik-bench-door" idle "$idle" 2>>"$log" >>"$rows"
+step "key latency"
+"$bin/tazvik-bench-door" latency "$keys" 2>>"$log" >>"$rows"
+step "start-up"
+"$bin/tazvik-bench-door" startup "$starts" 2>>"$log" >>"$rows"
+step "pace accuracy"
+"$bin/tazvik-bench-door" pace 2>>"$log" >>"$rows"
+step "scale"
+# shellcheck disable=SC2086
+"$bin/tazvik-bench-door" scale $scale --window="$scale_window" 2>>"$log" >>"$rows"
+
+# 7. Local drawing against the wire.
+step "local drawing"
+"$bin/tazvik-bench-door" local 2>>"$log" >>"$rows"
+
+# 8. Beside worm and nsnake on a pseudo-terminal.
+step "side by side"
+"$bin/tazvik-bench-pty" "$window" 2>>"$log" >>"$rows"
+
+load_after=$(load)
+echo
+echo "Tazvik benchmarks ($(date '+%Y-%m-%d %H:%M'), $(nproc) cores; load average before $load_before, after $load_after)"
+grep '^ROW' "$rows" | cut -f2- |
+  awk -F'\t' '
+    { fig[NR] = $1; val[NR] = $2; tgt[NR] = $3; res[NR] = $4
+      if (length($1) > w1) w1 = length($1); if (length($2) > w2) w2 = length($2); if (length($3) > w3) w3 = length($3) }
+    END {
+      if (w1 < 6) w1 = 6; if (w2 < 14) w2 = 14; if (w3 < 6) w3 = 6
+      printf "%-" w1 "s  %-" w2 "s  %-" w3 "s  %s\n", "Figure", "Measured value", "Target", "Result"
+      line = ""; for (i = 0; i < w1 + w2 + w3 + 6 + 6; i++) line = line "-"; print line
+      for (i = 1; i <= NR; i++) printf "%-" w1 "s  %-" w2 "s  %-" w3 "s  %s\n", fig[i], val[i], tgt[i], res[i]
+    }'
+echo "(details: $log)"
+exit 0
