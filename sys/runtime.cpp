@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // ============================================================ program end
@@ -84,7 +85,15 @@ static int SystemError() { return errno > 0 ? errno : 5; }
 bool RtOpenRead(RtFile& file, const char* name) {
   file = RtFile{};
   file.fd = open(name, O_RDONLY | O_CLOEXEC);
-  return file.fd >= 0;
+  if (file.fd < 0) return false;
+  // A directory of that name opens here but cannot be read: it is absent.
+  struct stat st;
+  if (fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(file.fd);
+    file.fd = -1;
+    return false;
+  }
+  return true;
 }
 
 void RtOpenMemory(RtFile& file, const uint8_t* data, size_t count) {
@@ -175,11 +184,11 @@ bool RtReadInt(RtFile& file, int32_t& value) {
     file.pos++;
     b = Peek(file);
   }
-  if (!any || !valid || (!negative && v > 2147483647LL)) return false;
-  value = static_cast<int32_t>(negative ? -v : v);
   // The rest of the line belongs to the number.
   uint8_t skip[1];
   RtReadLine(file, skip, 0);
+  if (!any || !valid || (!negative && v > 2147483647LL)) return false;
+  value = static_cast<int32_t>(negative ? -v : v);
   return true;
 }
 
@@ -281,7 +290,7 @@ void RtCloseOut(RtOutFile& file) {
   int err = WriteOut(file);
   if (close(file.fd) != 0 && !err && errno != EINTR) err = SystemError();
   file.fd = -1;
-  if (err) RtFatal(err);
+  if (err) FailOut(file, err);
 }
 
 void RtCommit(RtOutFile& file) {

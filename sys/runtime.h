@@ -40,7 +40,8 @@ struct RtFile {
   uint8_t buf[4096];
 };
 
-// Opens for reading; false when the file cannot be opened (counts as absent).
+// Opens for reading; false when the file cannot be opened or is a
+// directory (it counts as absent).
 bool RtOpenRead(RtFile& file, const char* name);
 // Reads from memory instead of a file.
 void RtOpenMemory(RtFile& file, const uint8_t* data, size_t count);
@@ -51,7 +52,8 @@ bool RtEof(RtFile& file);
 // Returns the number of bytes stored.
 int RtReadLine(RtFile& file, uint8_t* out, int cap);
 // Skips bytes up to 0x20, reads one optionally signed decimal word and
-// skips the rest of its line. False when the word is not a 32-bit number.
+// skips the rest of its line, valid or not. False when the word is not a
+// 32-bit number.
 // At the end of the file before any word: value 0, true.
 bool RtReadInt(RtFile& file, int32_t& value);
 // Reads up to max raw bytes (no line rules, SUB included); returns the
