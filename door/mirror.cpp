@@ -1,5 +1,10 @@
-// Local screen mirror (placeholder: plain text only).
+// Local screen mirror: the outgoing stream's ANSI and AVATAR codes drawn on
+// the local console. Plain text goes to the console in whole runs; only
+// control bytes and the bytes of codes pass one at a time through the
+// state machine. Fixed storage, nothing allocated.
 #include "door/mirror.h"
+
+#include <cstring>
 
 #include "console/console.h"
 
@@ -8,9 +13,318 @@ Text50 EscBuffer;
 MirrorCursor SavedCursor = {0, 0};
 bool MuteBell = true;
 
-void MirrorWrite(const Text& text) { ConsoleWrite(text.ch, text.len); }
+// The values MirrorState takes.
+enum MirrorMode : uint8_t {
+  kMirrorText = 0,     // plain text
+  kMirrorAvatar = 1,   // after SYN: an AVATAR command
+  kMirrorEscape = 2,   // after ESC: an escape sequence
+  kMirrorLiteral = 3,  // after DLE: the next byte is drawn as it is
+  kMirrorRepeat = 4,   // after EM: a character and a count
+};
+
+static constexpr uint8_t kBel = 0x07;
+static constexpr uint8_t kFf = 0x0C;
+static constexpr uint8_t kDle = 0x10;
+static constexpr uint8_t kSyn = 0x16;
+static constexpr uint8_t kEm = 0x19;
+static constexpr uint8_t kEsc = 0x1B;
+
+static constexpr int kMaxParams = 10;
+
+// ================================================================ drawing
+
+// Draws bytes through the console's teletype writing; a muted bell becomes
+// a blank cell. Copies only when there is a bell to replace.
+static void LocalText(const uint8_t* bytes, int count) {
+  if (count <= 0) return;
+  if (MuteBell && memchr(bytes, kBel, static_cast<size_t>(count)) != nullptr) {
+    uint8_t muted[Text::Capacity()];
+    for (int i = 0; i < count; i++) muted[i] = bytes[i] == kBel ? 0x00 : bytes[i];
+    ConsoleWrite(muted, static_cast<size_t>(count));
+    return;
+  }
+  ConsoleWrite(bytes, static_cast<size_t>(count));
+}
+
+static void LocalByte(uint8_t b) { LocalText(&b, 1); }
+
+// A lead-in byte and everything collected after it, drawn as text (a code
+// the mirror does not understand).
+static void LocalLeadAndBuffer(uint8_t lead) {
+  uint8_t shown[1 + Text50::Capacity()];
+  shown[0] = lead;
+  memcpy(shown + 1, EscBuffer.ch, EscBuffer.len);
+  LocalText(shown, 1 + EscBuffer.len);
+}
+
+// ================================================================ cursor moves
+
+// Each works in signed 16 bits, clamps on one side only and hands the low
+// 8 bits to the console, which ignores a target outside the window.
+
+static void CursorUp(int16_t n) {
+  int16_t row = static_cast<int16_t>(ConsoleWhereY() - n);
+  if (row < 1) row = 1;
+  ConsoleGoto(ConsoleWhereX(), static_cast<uint8_t>(row));
+}
+
+static void CursorDown(int16_t n) {
+  int16_t row = static_cast<int16_t>(ConsoleWhereY() + n);
+  if (row > kConsoleRows) row = kConsoleRows;
+  ConsoleGoto(ConsoleWhereX(), static_cast<uint8_t>(row));
+}
+
+static void CursorRight(int16_t n) {
+  int16_t column = static_cast<int16_t>(ConsoleWhereX() + n);
+  if (column > kConsoleColumns) column = kConsoleColumns;
+  ConsoleGoto(static_cast<uint8_t>(column), ConsoleWhereY());
+}
+
+static void CursorLeft(int16_t n) {
+  int16_t column = static_cast<int16_t>(ConsoleWhereX() - n);
+  if (column < 1) column = 1;
+  ConsoleGoto(static_cast<uint8_t>(column), ConsoleWhereY());
+}
+
+// ================================================================ AVATAR
+
+// Waits until the command in EscBuffer has all its bytes, then runs it.
+// Returns true once the command is done (run or written out as text).
+static bool AvatarCommand() {
+  const uint8_t* b = EscBuffer.ch;
+  const int have = EscBuffer.len;
+  switch (b[0]) {
+    case 0x01:  // SYN 01 attr — set the attribute, blink bit included
+      if (have < 2) return false;
+      ConsoleAttr = b[1];
+      return true;
+    case 0x02:  // SYN 02 — blink on
+      ConsoleAttr = static_cast<uint8_t>(ConsoleAttr | 0x80);
+      return true;
+    case 0x03:  // SYN 03 — cursor up
+      CursorUp(1);
+      return true;
+    case 0x04:  // SYN 04 — cursor down
+      CursorDown(1);
+      return true;
+    case 0x05:  // SYN 05 n — cursor left by n - 1
+      if (have < 2) return false;
+      CursorLeft(static_cast<int16_t>(b[1] - 1));
+      return true;
+    case 0x06:  // SYN 06 — cursor right
+      CursorRight(1);
+      return true;
+    case 0x07:  // SYN 07 — clear to end of line
+      ConsoleClearEol();
+      return true;
+    case 0x08:  // SYN 08 row col — cursor position, row first
+      if (have < 3) return false;
+      ConsoleGoto(b[2], b[1]);
+      return true;
+    case 0x0C:  // SYN FF — cyan on black, then clear the window
+      ConsoleAttr = 3;
+      ConsoleClear();
+      return true;
+    default:  // unknown: SYN and four bytes are shown
+      if (have < 4) return false;
+      LocalLeadAndBuffer(kSyn);
+      return true;
+  }
+}
+
+// ================================================================ ANSI
+
+// The colour selection of ESC [ ... m: flags and colours taken apart, the
+// parameters applied in order, the attribute put back together.
+static void SelectColour(const int16_t* params, int count) {
+  // ANSI colour number to PC colour number.
+  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  bool bright = (ConsoleAttr & 0x08) != 0;
+  bool blink = (ConsoleAttr & 0x80) != 0;
+  uint8_t foreground = ConsoleAttr & 0x0F;
+  uint8_t background = ConsoleAttr >> 4;
+  for (int i = 0; i < count; i++) {
+    int16_t p = params[i];
+    if (p == 0) {
+      bright = false;
+      blink = false;
+    } else if (p == 1) {
+      bright = true;
+    } else if (p == 5) {
+      blink = true;
+    } else if (p == 7) {
+      uint8_t swap = foreground;
+      foreground = background;
+      background = swap;
+    } else if (p == 8) {
+      foreground = 0;
+      background = 0;
+    } else if (p >= 30 && p <= 37) {
+      foreground = kPcColour[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      background = kPcColour[p - 40];
+    }
+  }
+  foreground = static_cast<uint8_t>((foreground & 0x07) | (bright ? 0x08 : 0));
+  background = static_cast<uint8_t>((background & 0x07) | (blink ? 0x08 : 0));
+  ConsoleAttr = static_cast<uint8_t>(foreground + 16 * background);
+}
+
+// One parameter field: blanks, sign, decimal or "$" hex, 32 bits; whatever
+// does not convert counts as 0. The low 16 bits are kept.
+static int16_t ParamValue(const uint8_t* field, int length) {
+  int32_t value = 0;
+  int errorPos = 0;
+  if (!TextToInt32(field, length, value, errorPos)) return 0;
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
+}
+
+// Runs the escape sequence in EscBuffer, whose last byte is its final.
+// Fields after the tenth are passed over: they neither count nor act.
+static void AnsiCommand() {
+  MirrorState = kMirrorText;
+  const uint8_t* b = EscBuffer.ch;
+  const int length = EscBuffer.len;
+  if (b[0] != '[') {  // ESC x — not a sequence we know
+    LocalLeadAndBuffer(kEsc);
+    return;
+  }
+  const uint8_t finalByte = b[length - 1];
+  switch (finalByte) {
+    case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
+    case 'f': case 'h': case 'l': case 'm': case 'p': case 's': case 'u':
+      break;
+    default:  // ESC [ ... x — unknown final (or one lost to overflow)
+      LocalLeadAndBuffer(kEsc);
+      return;
+  }
+
+  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int count = 0;
+  const uint8_t* p = b + 1;
+  const uint8_t* end = b + length - 1;
+  while (p < end) {
+    const uint8_t* semi = static_cast<const uint8_t*>(memchr(p, ';', static_cast<size_t>(end - p)));
+    const uint8_t* fieldEnd = semi != nullptr ? semi : end;
+    if (count < kMaxParams) {
+      params[count] = ParamValue(p, static_cast<int>(fieldEnd - p));
+      count++;
+    }
+    p = semi != nullptr ? semi + 1 : end;
+  }
+
+  switch (finalByte) {
+    case 'H':  // ESC [ row ; col H — cursor position
+    case 'f':  // ESC [ row ; col f — the same
+      ConsoleGoto(static_cast<uint8_t>(params[1]), static_cast<uint8_t>(params[0]));
+      break;
+    case 'A':  // ESC [ n A — cursor up
+      CursorUp(params[0]);
+      break;
+    case 'B':  // ESC [ n B — cursor down
+      CursorDown(params[0]);
+      break;
+    case 'C':  // ESC [ n C — cursor right
+      CursorRight(params[0]);
+      break;
+    case 'D':  // ESC [ n D — cursor left
+      CursorLeft(params[0]);
+      break;
+    case 'J':  // ESC [ 2 J — clear the window; ESC [ J and ESC [ 1 J do nothing
+      if (params[0] == 2) ConsoleClear();
+      break;
+    case 'K':  // ESC [ K — clear to end of line
+      ConsoleClearEol();
+      break;
+    case 'm':  // ESC [ ... m — colours
+      SelectColour(params, count);
+      break;
+    case 's':  // ESC [ s — save the cursor
+      SavedCursor.column = static_cast<uint8_t>(ConsoleWhereX());
+      SavedCursor.row = static_cast<uint8_t>(ConsoleWhereY());
+      break;
+    case 'u':  // ESC [ u — back to the saved cursor
+      ConsoleGoto(SavedCursor.column, SavedCursor.row);
+      break;
+    default:  // ESC [ ... h / l / p — modes and key mapping, swallowed
+      break;
+  }
+}
+
+// ================================================================ state machine
+
+// One byte through the parser. Inside a code every byte is data, control
+// bytes, ESC and SYN included.
+static void MirrorChar(uint8_t c) {
+  switch (static_cast<MirrorMode>(MirrorState)) {
+    case kMirrorText:
+      switch (c) {
+        case kSyn:  // SYN — an AVATAR command follows
+          EscBuffer.Clear();
+          MirrorState = kMirrorAvatar;
+          break;
+        case kFf:  // FF — clear the window, attribute kept
+          ConsoleClear();
+          break;
+        case kDle:  // DLE — the next byte is literal
+          MirrorState = kMirrorLiteral;
+          break;
+        case kEm:  // EM — a repeat follows
+          EscBuffer.Clear();
+          MirrorState = kMirrorRepeat;
+          break;
+        case kEsc:  // ESC — an escape sequence follows
+          EscBuffer.Clear();
+          MirrorState = kMirrorEscape;
+          break;
+        default:
+          LocalByte(c);
+          break;
+      }
+      break;
+    case kMirrorAvatar:  // SYN code [parameters]
+      EscBuffer.Append(c);
+      if (AvatarCommand()) MirrorState = kMirrorText;
+      break;
+    case kMirrorEscape:  // ESC ... final — lost when the buffer is full
+      EscBuffer.Append(c);
+      if (c == '!' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) AnsiCommand();
+      break;
+    case kMirrorLiteral:  // DLE x — x drawn as a glyph, high bit dropped
+      MirrorState = kMirrorText;
+      LocalByte(c & 0x7F);
+      break;
+    case kMirrorRepeat:  // EM ch count — count copies of ch
+      EscBuffer.Append(c);
+      if (EscBuffer.len == 2) {
+        MirrorState = kMirrorText;
+        uint8_t run[255];
+        memset(run, EscBuffer.ch[0], EscBuffer.ch[1]);
+        LocalText(run, EscBuffer.ch[1]);
+      }
+      break;
+    default:  // cannot happen: only this file sets the state
+      MirrorState = kMirrorText;
+      break;
+  }
+}
+
+// Feeds codes and control bytes one at a time and plain text in runs, so a
+// run of printable bytes is one console write.
+void MirrorWrite(const Text& text) {
+  const uint8_t* p = text.ch;
+  const uint8_t* const end = p + text.len;
+  while (p < end) {
+    while (p < end && (MirrorState != kMirrorText || *p < 0x20)) MirrorChar(*p++);
+    const uint8_t* run = p;
+    while (p < end && *p >= 0x20) p++;
+    LocalText(run, static_cast<int>(p - run));
+  }
+}
+
+// Parse state back to its start (tests only).
 void MirrorResetForTest() {
-  MirrorState = 0;
+  MirrorState = kMirrorText;
   EscBuffer.Clear();
   SavedCursor = {0, 0};
 }
