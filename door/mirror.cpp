@@ -1,7 +1,9 @@
 // Local screen mirror: the outgoing stream's ANSI and AVATAR codes drawn on
-// the local console. Plain text goes to the console in whole runs; only
-// control bytes and the bytes of codes pass one at a time through the
-// state machine. Fixed storage, nothing allocated.
+// the local console. Plain text goes to the console in whole runs; a cursor
+// or colour code that arrives whole is read in one pass; other control
+// bytes and codes pass one at a time through the state machine, which the
+// one-pass reading leaves exactly as it would have. Fixed storage, nothing
+// allocated.
 #include "door/mirror.h"
 
 #include <cstring>
@@ -33,11 +35,20 @@ static constexpr int kMaxParams = 10;
 
 // ================================================================ drawing
 
+// Most runs between codes are a few bytes: a plain loop beats memchr there.
+static bool HasBell(const uint8_t* bytes, int count) {
+  if (count >= 32) return memchr(bytes, kBel, static_cast<size_t>(count)) != nullptr;
+  for (int i = 0; i < count; i++) {
+    if (bytes[i] == kBel) return true;
+  }
+  return false;
+}
+
 // Draws bytes through the console's teletype writing; a muted bell becomes
 // a blank cell. Copies only when there is a bell to replace.
 static void LocalText(const uint8_t* bytes, int count) {
   if (count <= 0) return;
-  if (MuteBell && memchr(bytes, kBel, static_cast<size_t>(count)) != nullptr) {
+  if (MuteBell && HasBell(bytes, count)) {
     uint8_t muted[Text::Capacity()];
     for (int i = 0; i < count; i++) muted[i] = bytes[i] == kBel ? 0x00 : bytes[i];
     ConsoleWrite(muted, static_cast<size_t>(count));
@@ -179,40 +190,19 @@ static int16_t ParamValue(const uint8_t* field, int length) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
-// Runs the escape sequence in EscBuffer, whose last byte is its final.
-// Fields after the tenth are passed over: they neither count nor act.
-static void AnsiCommand() {
-  MirrorState = kMirrorText;
-  const uint8_t* b = EscBuffer.ch;
-  const int length = EscBuffer.len;
-  if (b[0] != '[') {  // ESC x — not a sequence we know
-    LocalLeadAndBuffer(kEsc);
-    return;
-  }
-  const uint8_t finalByte = b[length - 1];
-  switch (finalByte) {
+// The finals AnsiCommand acts on; any other is shown as text.
+static bool KnownFinal(uint8_t c) {
+  switch (c) {
     case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
     case 'f': case 'h': case 'l': case 'm': case 'p': case 's': case 'u':
-      break;
-    default:  // ESC [ ... x — unknown final (or one lost to overflow)
-      LocalLeadAndBuffer(kEsc);
-      return;
+      return true;
+    default:
+      return false;
   }
+}
 
-  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-  int count = 0;
-  const uint8_t* p = b + 1;
-  const uint8_t* end = b + length - 1;
-  while (p < end) {
-    const uint8_t* semi = static_cast<const uint8_t*>(memchr(p, ';', static_cast<size_t>(end - p)));
-    const uint8_t* fieldEnd = semi != nullptr ? semi : end;
-    if (count < kMaxParams) {
-      params[count] = ParamValue(p, static_cast<int>(fieldEnd - p));
-      count++;
-    }
-    p = semi != nullptr ? semi + 1 : end;
-  }
-
+// What a parsed sequence does, by its final.
+static void AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
   switch (finalByte) {
     case 'H':  // ESC [ row ; col H — cursor position
     case 'f':  // ESC [ row ; col f — the same
@@ -249,6 +239,148 @@ static void AnsiCommand() {
     default:  // ESC [ ... h / l / p — modes and key mapping, swallowed
       break;
   }
+}
+
+// Runs the escape sequence in EscBuffer, whose last byte is its final.
+// Fields after the tenth are passed over: they neither count nor act.
+static void AnsiCommand() {
+  MirrorState = kMirrorText;
+  const uint8_t* b = EscBuffer.ch;
+  const int length = EscBuffer.len;
+  // ESC x — not a sequence we know; ESC [ ... x — unknown final (or one
+  // lost to overflow)
+  if (b[0] != '[' || !KnownFinal(b[length - 1])) {
+    LocalLeadAndBuffer(kEsc);
+    return;
+  }
+  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int count = 0;
+  const uint8_t* p = b + 1;
+  const uint8_t* end = b + length - 1;
+  while (p < end) {
+    const uint8_t* semi = static_cast<const uint8_t*>(memchr(p, ';', static_cast<size_t>(end - p)));
+    const uint8_t* fieldEnd = semi != nullptr ? semi : end;
+    if (count < kMaxParams) {
+      params[count] = ParamValue(p, static_cast<int>(fieldEnd - p));
+      count++;
+    }
+    p = semi != nullptr ? semi + 1 : end;
+  }
+  AnsiAction(b[length - 1], params, count);
+}
+
+// Byte classes for reading a whole sequence straight from the text.
+enum CsiClass : uint8_t { kCsiOther, kCsiDigit, kCsiSemicolon, kCsiFinal };
+
+static constexpr struct CsiTable {
+  CsiClass of[256];
+  constexpr CsiTable() : of() {
+    for (int c = '0'; c <= '9'; c++) of[c] = kCsiDigit;
+    of[static_cast<int>(';')] = kCsiSemicolon;
+    const char* finals = "ABCDHJKfhlmpsu";
+    for (const char* f = finals; *f; f++) of[static_cast<uint8_t>(*f)] = kCsiFinal;
+  }
+} kCsi;
+
+// The end of the storage of the text MirrorWrite is reading (not of its
+// bytes): a short copy may read up to it.
+static const uint8_t* gTextLimit = nullptr;
+
+static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+
+// Leaves the sequence from ESC at p to its final at q in EscBuffer, as
+// collecting it byte by byte would have; the mirror is back at text.
+static void KeepSequence(const uint8_t* p, const uint8_t* q) {
+  const int length = static_cast<int>(q - p);  // after ESC, final included
+  if (length <= 16 && p + 1 + 16 <= gTextLimit) {
+    memcpy(EscBuffer.ch, p + 1, 16);  // a fixed copy: no call for the few bytes
+  } else {
+    memcpy(EscBuffer.ch, p + 1, static_cast<size_t>(length));
+  }
+  EscBuffer.len = static_cast<uint8_t>(length);
+  MirrorState = kMirrorText;
+}
+
+// The colour code that DoorSetColor sends, ESC[0;3f;4b then ";1" and ";5"
+// when asked for and "m": after the 0 the attribute no longer depends on
+// the one before. Returns the byte after it, or nullptr.
+static const uint8_t* QuickColour(const uint8_t* p, const uint8_t* end) {
+  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (end - p < 10 || p[2] != '0' || p[3] != ';' || p[4] != '3' || p[6] != ';' || p[7] != '4') return nullptr;
+  const uint8_t f = static_cast<uint8_t>(p[5] - '0');
+  const uint8_t b = static_cast<uint8_t>(p[8] - '0');
+  if (f > 7 || b > 7) return nullptr;
+  const uint8_t* q = p + 9;
+  uint8_t bright = 0, blink = 0;
+  if (q + 1 < end && q[0] == ';' && q[1] == '1') {
+    bright = 0x08;
+    q += 2;
+  }
+  if (q + 1 < end && q[0] == ';' && q[1] == '5') {
+    blink = 0x08;
+    q += 2;
+  }
+  if (q == end || *q != 'm') return nullptr;
+  KeepSequence(p, q);
+  ConsoleAttr = static_cast<uint8_t>((kPcColour[f] | bright) + 16 * (kPcColour[b] | blink));
+  return q + 1;
+}
+
+// The cursor code that DoorGotoXY sends, ESC[row;colH, with up to three
+// digits each. Returns the byte after it, or nullptr.
+static const uint8_t* QuickGoto(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* q = p + 2;
+  int row = 0, column = 0, n = 0;
+  for (; q < end && IsDigit(*q) && n < 3; q++, n++) row = row * 10 + (*q - '0');
+  if (n == 0 || q == end || *q != ';') return nullptr;
+  q++;
+  n = 0;
+  for (; q < end && IsDigit(*q) && n < 3; q++, n++) column = column * 10 + (*q - '0');
+  if (n == 0 || q == end || *q != 'H') return nullptr;
+  KeepSequence(p, q);
+  ConsoleGoto(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+  return q + 1;
+}
+
+// The common case taken in one pass: ESC at `p` starts a sequence that
+// ends in this text, has only digits and ";" before a known final and fits
+// EscBuffer. It is parsed on the way, left in EscBuffer as the byte path
+// would leave it, and run. Returns the byte after it, or nullptr when the
+// sequence is anything else (the byte path then takes it).
+static const uint8_t* QuickSequence(const uint8_t* p, const uint8_t* end) {
+  if (end - p < 3 || p[1] != '[') return nullptr;
+  if (const uint8_t* next = QuickColour(p, end)) return next;
+  if (const uint8_t* next = QuickGoto(p, end)) return next;
+  const uint8_t* q = p + 2;
+  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int count = 0;
+  uint32_t value = 0;
+  int digits = 0;
+  for (; q < end; q++) {
+    switch (kCsi.of[*q]) {
+      case kCsiDigit:
+        value = value * 10 + (*q - '0');
+        if (++digits > 9) return nullptr;  // big numbers: the full conversion
+        continue;
+      case kCsiSemicolon:  // a field ends; an empty one counts as 0
+        if (count < kMaxParams) params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+        value = 0;
+        digits = 0;
+        continue;
+      case kCsiFinal:
+        break;
+      case kCsiOther:
+        return nullptr;
+    }
+    break;
+  }
+  if (q == end || q - p > 50) return nullptr;  // split, or past EscBuffer
+  if (digits > 0 && count < kMaxParams) {  // the last field, unless ";" ended the text
+    params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+  }
+  KeepSequence(p, q);
+  AnsiAction(*q, params, count);
+  return q + 1;
 }
 
 // ================================================================ state machine
@@ -309,13 +441,42 @@ static void MirrorChar(uint8_t c) {
   }
 }
 
-// Feeds codes and control bytes one at a time and plain text in runs, so a
-// run of printable bytes is one console write.
+// Whether a byte ends an escape sequence: "!" or a letter.
+static bool IsFinal(uint8_t c) { return c == '!' || static_cast<uint8_t>((c | 0x20) - 'a') < 26; }
+
+// Inside an escape sequence: the bytes up to and including its final are
+// collected in one go (the same bytes, the same loss past 50) and the
+// sequence is run when its final is among them. Returns where it stopped.
+static const uint8_t* EscapeSpan(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* q = p;
+  while (q < end && !IsFinal(*q)) q++;
+  const bool complete = q < end;
+  if (complete) q++;
+  EscBuffer.Append(p, static_cast<int>(q - p));
+  if (complete) AnsiCommand();
+  return q;
+}
+
+// Plain text in runs, so a run of printable bytes is one console write;
+// codes whole where they arrive whole, other control bytes one at a time.
 void MirrorWrite(const Text& text) {
   const uint8_t* p = text.ch;
   const uint8_t* const end = p + text.len;
+  gTextLimit = text.ch + sizeof text.ch;
   while (p < end) {
-    while (p < end && (MirrorState != kMirrorText || *p < 0x20)) MirrorChar(*p++);
+    while (p < end && (MirrorState != kMirrorText || *p < 0x20)) {
+      if (MirrorState == kMirrorEscape) {
+        p = EscapeSpan(p, end);
+        continue;
+      }
+      if (*p == kEsc && MirrorState == kMirrorText) {
+        if (const uint8_t* next = QuickSequence(p, end)) {
+          p = next;
+          continue;
+        }
+      }
+      MirrorChar(*p++);
+    }
     const uint8_t* run = p;
     while (p < end && *p >= 0x20) p++;
     LocalText(run, static_cast<int>(p - run));
