@@ -1,5 +1,12 @@
-// Door start-up and key input (placeholder).
+// Door start-up and key input: the reader thread, the key queue with its
+// time-out, the keystroke trace and the line editor.
 #include "door/input.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 #include "console/console.h"
 #include "door/door.h"
@@ -9,18 +16,232 @@
 bool AbortFlag = false;
 bool HaltOnTimeout = true;
 
+constexpr uint8_t kEsc = 27;
+constexpr size_t kReaderStackBytes = 32768;
+constexpr int32_t kStartPauseMs = 50;
+constexpr int32_t kNoByteSleepMs = 30;
+constexpr int32_t kFullQueueSleepMs = 100;
+// Fatal error end when the reader cannot be started (not enough memory).
+constexpr int kDoorErrorNoThread = 8;
+
+// ============================================================ the key queue
+
+// The only state the reader thread shares with the main thread. It lives
+// on the heap and is never destroyed: the reader may still be inside it
+// while the process ends.
+struct KeyQueue {
+  std::mutex lock;                   // BufferLock: every append and removal
+  std::condition_variable arrived;   // KeyWaiting: signalled after an append
+  std::atomic<int> count{0};         // keys queued; read without the lock
+  std::atomic<bool> callerGone{false};  // the reader hit end of input
+  uint8_t keys[kDoorQueueSize] = {};    // keys[0] is the oldest
+};
+
+static KeyQueue& Queue() {
+  static KeyQueue* queue = new KeyQueue();
+  return *queue;
+}
+
+// Main-thread state.
+struct DoorInput {
+  int32_t timeoutMs = kDoorKeyTimeoutMs;
+  RtOutFile trace;  // "Kestrap.Tra"; fd -1 while there is none
+};
+static DoorInput D;
+
+// Appends what fits; the caller holds the lock.
+static void Append(KeyQueue& q, const uint8_t* bytes, int count) {
+  int have = q.count.load();
+  int take = count < kDoorQueueSize - have ? count : kDoorQueueSize - have;
+  if (take <= 0) return;
+  memcpy(q.keys + have, bytes, static_cast<size_t>(take));
+  q.count.store(have + take);
+}
+
+// The oldest key; the caller holds the lock and the queue is not empty.
+static uint8_t TakeFirst(KeyQueue& q) {
+  int have = q.count.load();
+  uint8_t key = q.keys[0];
+  memmove(q.keys, q.keys + 1, static_cast<size_t>(have - 1));
+  q.count.store(have - 1);
+  return key;
+}
+
+// One entry per key handed out: <N> for controls and the blank.
+static void TraceKey(uint8_t key) {
+  if (D.trace.fd < 0) return;
+  if (key <= 32) {
+    RtWrite(D.trace, "<", 1);
+    RtWriteInt(D.trace, key);
+    RtWrite(D.trace, ">", 1);
+  } else {
+    RtWrite(D.trace, &key, 1);
+  }
+}
+
+// ============================================================ start-up
+
+// Starts the door on the handle (0: local): trace file, exit hook, the
+// terminal modes, the local display and the reader thread.
 void DoorOpen(uint16_t handle) {
   LocalMode = handle == 0;
   CommHandle = handle;
+  RtCreate(D.trace, "Kestrap.Tra");
+  RtAddExitProc(DoorExitHook);
+  {
+    KeyQueue& q = Queue();
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.count.store(0);
+    q.callerGone.store(false);
+  }
+  // Restores are registered before raw mode, so every end undoes it.
+  if (LocalMode) {
+    if (OsIsTerminal(0)) RtAddExitProc(OsRestoreTerminals);
+    ConsoleBeginInput();
+  } else if (OsIsTerminal(handle)) {
+    RtAddExitProc(OsRestoreTerminals);
+    OsRawMode(handle);
+  }
+  // A BBS that runs the door on the caller's own pty as standard output
+  // would otherwise get every screen twice.
+  ConsoleBeginDisplay(LocalMode || !OsSameFile(1, handle));
+  // Without a reader no key would ever come: better to say so at once.
+  if (!OsStartThread(InputThread, kReaderStackBytes)) RtFatal(kDoorErrorNoThread);
+  OsSleep(kStartPauseMs);
 }
-uint8_t DoorReadKey() { return 27; }
-uint16_t DoorReadKeyExt() { return 27; }
-int16_t DoorKeysWaiting() { return 0; }
-void DoorStuffKeys(const Text&) {}
-void DoorReadLine(Text&, int16_t) {}
-void DoorExitHook() {}
-int ReadOneChar() { return -1; }
-void InputThread() {}
-void DoorSetKeyTimeout(int32_t) {}
-void DoorResetForTest() {}
-void DoorCheckCarrier() {}
+
+// ============================================================ reader thread
+
+// Blocks until the next byte or key; -1 once the input has ended.
+int ReadOneChar() {
+  if (LocalMode) return ConsoleReadKey();
+  for (;;) {
+    uint8_t byte = 0;
+    switch (OsReadByte(CommHandle, byte)) {
+      case kOsReadGot:
+        return byte;
+      case kOsReadNothing:  // non-blocking descriptor or a signal
+        OsSleep(kNoByteSleepMs);
+        break;
+      case kOsReadGone:
+        return -1;
+    }
+  }
+}
+
+// Hands one ReadOneChar result to the main thread and wakes its wait.
+void DoorQueueKey(int c) {
+  KeyQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (c < 0) {
+    q.callerGone.store(true);
+  } else {
+    uint8_t byte = static_cast<uint8_t>(c);
+    Append(q, &byte, 1);
+  }
+  q.arrived.notify_all();
+}
+
+// The reader's life: queue every key, pause while the queue is full, stop
+// when the input ends (the main thread then ends the program).
+void InputThread() {
+  KeyQueue& q = Queue();
+  for (;;) {
+    int c = ReadOneChar();
+    DoorQueueKey(c);
+    if (c < 0) return;
+    while (q.count.load() >= kDoorQueueSize) OsSleep(kFullQueueSleepMs);
+  }
+}
+
+// ============================================================ main thread
+
+// Ends the program when the caller is gone and nothing is left to hand out.
+void DoorCheckCarrier() {
+  KeyQueue& q = Queue();
+  if (q.callerGone.load() && q.count.load() == 0) RtExit(1);
+}
+
+// The next key, waiting at most the key time-out; ESC on abort.
+uint8_t DoorReadKey() {
+  if (AbortFlag) return kEsc;
+  KeyQueue& q = Queue();
+  if (q.count.load() == 0) {
+    DoorCheckCarrier();
+    OsIdle();
+    std::unique_lock<std::mutex> hold(q.lock);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(D.timeoutMs);
+    // Tested under the lock: a key queued since the test above still counts.
+    q.arrived.wait_until(hold, deadline, [&q] { return q.count.load() > 0 || q.callerGone.load(); });
+  }
+  uint8_t key;
+  if (q.count.load() == 0) {
+    DoorCheckCarrier();
+    if (HaltOnTimeout) RtExit(1);
+    AbortFlag = true;
+    key = kEsc;
+  } else {
+    std::lock_guard<std::mutex> hold(q.lock);
+    key = TakeFirst(q);
+  }
+  TraceKey(key);
+  return key;
+}
+
+uint16_t DoorReadKeyExt() {
+  uint8_t key = DoorReadKey();
+  if (key != 0) return key;
+  return static_cast<uint16_t>(DoorReadKey() * 256);
+}
+
+int16_t DoorKeysWaiting() {
+  DoorCheckCarrier();
+  return static_cast<int16_t>(Queue().count.load());
+}
+
+// Only the main thread ever waits, and it is busy here: nobody to wake.
+void DoorStuffKeys(const Text& text) {
+  KeyQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  Append(q, text.ch, text.len);
+}
+
+void DoorReadLine(Text& text, int16_t max) {
+  const Text kept(text);
+  DoorWrite(text);
+  uint16_t c;
+  do {
+    c = DoorReadKeyExt();
+    if (c >= 32 && c <= 255) {
+      if (text.len < max) {
+        uint8_t ch = static_cast<uint8_t>(c);
+        text.Append(ch);
+        DoorWrite(Text(&ch, 1));
+      }
+    } else if (c == 8 && text.len > 0) {
+      text.len--;
+      DoorWrite(Text("\x08\x20\x08"));
+    }
+  } while (c != kEsc && c != 13 && !AbortFlag);
+  if (c == kEsc) text = kept;
+}
+
+// Signal-safe: RtCloseOut only writes and closes.
+void DoorExitHook() { RtCloseOut(D.trace); }
+
+void DoorSetKeyTimeout(int32_t ms) { D.timeoutMs = ms; }
+
+void DoorTraceForTest(const char* name) { RtCreate(D.trace, name); }
+
+void DoorResetForTest() {
+  KeyQueue& q = Queue();
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.count.store(0);
+    q.callerGone.store(false);
+  }
+  AbortFlag = false;
+  HaltOnTimeout = true;
+  D.timeoutMs = kDoorKeyTimeoutMs;
+  RtCloseOut(D.trace);
+}

@@ -33,12 +33,18 @@ void DoorExitHook();
 // Reader thread only: one byte from the connection or local keyboard;
 // -1 when the caller is gone (end of file, hard error, local input ended).
 int ReadOneChar();
+// The reader's hand-over of one ReadOneChar result: the key is queued (or
+// the caller marked gone for -1) and a waiting DoorReadKey is woken.
+void DoorQueueKey(int c);
+// The reader thread's body; returns only once the input has ended.
 void InputThread();
 
 // Tests: the key time-out in milliseconds, and a fresh queue, flags and
 // carrier state without a thread or trace file.
 void DoorSetKeyTimeout(int32_t ms);
 void DoorResetForTest();
+// Tests: traces handed-out keys to this file without opening the door.
+void DoorTraceForTest(const char* name);
 
 // Ends the program with exit code 1 when the caller has hung up and no
 // key is left in the queue (main thread).
