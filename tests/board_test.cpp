@@ -1,0 +1,234 @@
+// The playfield: level files read into the Board under the line rules, and
+// the exact bytes that draw it.
+#include <sys/socket.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "game/board.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+const std::string kField = Esc("[0;36;40;1m");  // 11
+const std::string kFood = Esc("[0;31;40;1m");   // 12
+const std::string kEol = Esc("[K");
+const std::string kClear = Esc("[0;36;40;1m") + Esc("[2J");
+const std::string kBlocks = "\xDB\xDB";
+
+std::string Go(int x, int y) { return Esc("[" + std::to_string(y) + ";" + std::to_string(x) + "H"); }
+
+// A SEQPACKET pair as the connection keeps every write a record of its own.
+struct PacketWire {
+  int door = -1;
+  int caller = -1;
+  PacketWire() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
+    door = fds[0];
+    caller = fds[1];
+    fcntl(caller, F_SETFL, O_NONBLOCK);
+    int size = 4 << 20;
+    setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    LocalMode = false;
+    CommHandle = static_cast<uint16_t>(door);
+  }
+  ~PacketWire() {
+    LocalMode = true;
+    CommHandle = 0;
+    close(door);
+    close(caller);
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> writes;
+    char buf[1024];
+    for (;;) {
+      ssize_t n = recv(caller, buf, sizeof buf, 0);
+      if (n < 0) break;
+      writes.emplace_back(buf, static_cast<size_t>(n));
+    }
+    return writes;
+  }
+};
+
+BoardRow RowOf(const std::string& cells) {
+  return BoardRow(reinterpret_cast<const uint8_t*>(cells.data()), static_cast<int>(cells.size()));
+}
+
+// Every row full of a marker, to see whether a load touched the Board.
+void ScribbleBoard() {
+  for (BoardRow& row : Board) {
+    row.len = 17;
+    memset(row.ch, '?', sizeof row.ch);
+  }
+}
+
+// Row r's length and all 40 cell bytes: the line's cells, NUL after them.
+void ExpectRow(int r, const std::string& cells) {
+  const BoardRow& row = Board[r - 1];
+  ASSERT_EQ(row.len, cells.size()) << "row " << r;
+  std::string all(reinterpret_cast<const char*>(row.ch), sizeof row.ch);
+  std::string want = cells + std::string(kBoardColumns - cells.size(), '\0');
+  EXPECT_EQ(all, want) << "row " << r;
+}
+
+// The bytes of a drawn row: walls and blanks gathered, each food cell in
+// its own colour.
+std::string DrawnRow(const std::string& cells) {
+  std::string out = kField, pending;
+  for (char c : cells) {
+    if (c == '.') {
+      out += pending;
+      pending.clear();
+      out += kFood + "<>" + kField;
+    } else if (c == ' ') {
+      pending += "  ";
+    } else {
+      pending += kBlocks;
+    }
+  }
+  return out + pending + kEol;
+}
+
+struct LevelCase {
+  const char* fixture;
+  bool accepted;
+  std::vector<std::string> rows;  // rows 1.. as read; the rest stay empty
+};
+
+std::string ThirtyLinesRow(int k) { return "#" + std::string(static_cast<size_t>(k), ' '); }
+
+std::vector<LevelCase> LevelCases() {
+  std::vector<std::string> thirty;
+  for (int k = 1; k <= 24; k++) thirty.push_back(ThirtyLinesRow(k));
+  return {
+      {"cr_line_ends.lvl", true, {"#####", "#. .#", "#####"}},
+      {"crlf_line_ends.lvl", true, {"#####", "#. .#", "#####"}},
+      {"lf_alone_is_one_line.lvl", false, {"############. . . . ###        ###. . . "}},
+      {"sub_ends_file.lvl", true, {"#####", "#.  #", "#"}},
+      {"sub_leaves_two_lines.lvl", false, {"#####", "#.  #"}},
+      {"line_of_50_characters.lvl", true, {"#####", "#" + std::string(38, '.') + " ", "#####"}},
+      {"thirty_lines.lvl", true, thirty},
+      {"two_lines.lvl", false, {"#####", "#. .#"}},
+      {"empty.lvl", false, {}},
+      {"three_empty_lines.lvl", true, {"", "", ""}},
+      {"odd_characters_become_walls.lvl", true, {"########", ". #.", "###"}},
+      {"short_lines_end_in_nul.lvl", true, {"############", "#. ........#", "############"}},
+  };
+}
+
+class LevelFileTest : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelFileTest, BoardAndDrawing) {
+  const LevelCase& c = GetParam();
+  ResetAll();
+  TempDir dir;
+  dir.CopyFixture(std::string("level/") + c.fixture, "Tazvik.7");
+  ChangeDir cd(dir.path);
+  Wire wire;
+  ScribbleBoard();
+
+  EXPECT_EQ(LoadLevel(Text("Tazvik.7")), c.accepted);
+
+  for (int r = 1; r <= kBoardRows; r++) {
+    ExpectRow(r, r <= static_cast<int>(c.rows.size()) ? c.rows[static_cast<size_t>(r - 1)] : "");
+  }
+  std::string want = kClear;
+  if (c.accepted) {
+    for (int r = 1; r <= kBoardRows; r++) {
+      want += Go(1, r) + DrawnRow(r <= static_cast<int>(c.rows.size()) ? c.rows[static_cast<size_t>(r - 1)] : "");
+    }
+  }
+  EXPECT_EQ(wire.Take(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineRules, LevelFileTest, ::testing::ValuesIn(LevelCases()),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                           std::string name = info.param.fixture;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(LevelFile, ThreeEmptyLinesDrawTwentyFourClearedRows) {
+  ResetAll();
+  TempDir dir;
+  dir.CopyFixture("level/three_empty_lines.lvl", "Tazvik.1");
+  ChangeDir cd(dir.path);
+  Wire wire;
+  ASSERT_TRUE(LoadLevel(Text("Tazvik.1")));
+  std::string want = kClear;
+  for (int r = 1; r <= 24; r++) want += Esc("[" + std::to_string(r) + ";1H") + Esc("[0;36;40;1m") + Esc("[K");
+  EXPECT_EQ(wire.Take(), want);
+}
+
+TEST(LevelFile, MissingFileClearsScreenAndKeepsBoard) {
+  ResetAll();
+  TempDir dir;
+  ChangeDir cd(dir.path);
+  Wire wire;
+  ScribbleBoard();
+  EXPECT_FALSE(LoadLevel(Text("Tazvik.3")));
+  EXPECT_EQ(wire.Take(), kClear);
+  for (const BoardRow& row : Board) {
+    EXPECT_EQ(row.len, 17);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row.ch), sizeof row.ch), std::string(40, '?'));
+  }
+}
+
+// A line's cells are all that counts as food or wall: past its end the
+// cells are NUL, which the play loop may enter.
+TEST(LevelFile, CellsPastShortLineAreNotWalls) {
+  ResetAll();
+  TempDir dir;
+  dir.CopyFixture("level/short_lines_end_in_nul.lvl", "Tazvik.1");
+  ChangeDir cd(dir.path);
+  ASSERT_TRUE(LoadLevel(Text("Tazvik.1")));
+  EXPECT_EQ(BoardCell(12, 2), kCellWall);
+  for (int c = 13; c <= 40; c++) EXPECT_EQ(BoardCell(c, 2), 0) << c;
+  EXPECT_EQ(BoardCell(1, 4), 0);
+  EXPECT_EQ(BoardCell(0, 2), kCellWall);
+  EXPECT_EQ(BoardCell(41, 2), kCellWall);
+  EXPECT_EQ(BoardCell(2, 0), kCellWall);
+  EXPECT_EQ(BoardCell(2, 25), kCellWall);
+}
+
+// Walls and blanks gather into one write; each food cell costs a colour
+// change, "<>" and the change back.
+TEST(DrawBoardRow, WallFoodFoodBlankWall) {
+  ResetAll();
+  PacketWire wire;
+  DrawBoardRow(RowOf("#.. #"));
+  std::vector<std::string> want = {
+      Esc("[0;36;40;1m"), "\xDB\xDB", Esc("[0;31;40;1m"), "<>", Esc("[0;36;40;1m"), Esc("[0;31;40;1m"), "<>",
+      Esc("[0;36;40;1m"), "  \xDB\xDB", Esc("[K"),
+  };
+  EXPECT_EQ(wire.Take(), want);
+}
+
+TEST(DrawBoardRow, EmptyRowIsColourAndClearOnly) {
+  ResetAll();
+  PacketWire wire;
+  DrawBoardRow(RowOf(""));
+  std::vector<std::string> want = {Esc("[0;36;40;1m"), Esc("[K")};
+  EXPECT_EQ(wire.Take(), want);
+}
+
+// Snake cells and any other byte are drawn as wall blocks; cells past the
+// row's length are not drawn even when they hold something.
+TEST(DrawBoardRow, OtherBytesAreBlocksAndPastLengthIsSkipped) {
+  ResetAll();
+  PacketWire wire;
+  BoardRow row = RowOf("* \x01");
+  row.ch[3] = '.';
+  row.ch[4] = '#';
+  DrawBoardRow(row);
+  std::vector<std::string> want = {Esc("[0;36;40;1m"), "\xDB\xDB  \xDB\xDB", Esc("[K")};
+  EXPECT_EQ(wire.Take(), want);
+}
+
+}  // namespace
