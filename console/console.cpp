@@ -26,6 +26,7 @@ void ConsoleResetForTest() {
   C.column = 1;
   C.row = 1;
   C.scrolls = 0;
+  ConsoleDisplayResetForTest();
 }
 
 static void ScrollUp() {
