@@ -44,11 +44,11 @@ TEST(Fault, CallerHangingUpAtAnyStageEndsTheDoorWithCodeOne) {
   }();
   const HangUpCase cases[] = {
       {"opening screen", "one_food", "", "OPENING", "", ""},
-      {"mid-level, snake moving", "corridor", " 6", "{}\x1b[2;7H{}", "<32>6", ""},
+      {"mid-level, snake moving", "corridor", " 6", "\x1b[2;7H{}", "<32>6", ""},
       {"result box", "one_food", " 6", "Press any key...", "<32>6", ""},
-      {"name prompt", "crash", " 6..4 ", "Please enter your name : ", "<32>6..4<32>", ""},
-      {"name half typed", "crash", " 6..4 An", "\x1b[0;37;40;1mAn", "<32>6..4<32>An", ""},
-      {"hall of fame", "crash", " 6..4 Ann\r", "FAME", "<32>6..4<32>Ann<13>", stored.c_str()},
+      {"name prompt", "crash", " 6..4. ", "Please enter your name : ", "<32>6..4.<32>", ""},
+      {"name half typed", "crash", " 6..4. An", "\x1b[0;37;40;1mAn", "<32>6..4.<32>An", ""},
+      {"hall of fame", "crash", " 6..4. Ann\r", "FAME", "<32>6..4.<32>Ann<13>", stored.c_str()},
   };
   for (const HangUpCase& c : cases) {
     TempDir dir;
@@ -73,11 +73,12 @@ TEST(Fault, FullDiskWhileWritingScoresKeepsTheOldTable) {
     rlimit limit{200, 200};  // room for the trace, not for a new table
     setrlimit(RLIMIT_FSIZE, &limit);
   });
-  door.Send(" 6..4 Ann\r ");
+  // The crash step takes the "." (every step takes one queued key).
+  door.Send(" 6..4. Ann\r ");
   EXPECT_EQ(door.Wait(15000), EFBIG);
   EXPECT_EQ(door.Stdout(), "Runtime error " + std::to_string(EFBIG) + "\r\n");
   EXPECT_EQ(dir.Read("Tazvik.HiS"), table);
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13>");
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4.<32>Ann<13>");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
     EXPECT_EQ(entry.path().filename().string().rfind("Tazvik.HiS.", 0), std::string::npos)
         << "left behind: " << entry.path();
@@ -138,8 +139,13 @@ TEST(Fault, TerminationSignalRestoresTheLocalTerminal) {
   EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the game reads keys raw";
   kill(pid, SIGTERM);
   int status = 0;
-  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; i++) readFor(10);
-  readFor(100);
+  pid_t done = 0;
+  for (int waited = 0; waited < kPromptMs && done == 0; waited += 10) {
+    readFor(10);
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(10000);
+  }
+  ASSERT_EQ(done, pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   termios after{};
@@ -161,7 +167,7 @@ TEST(Fault, TwentyGamesEndingTogetherKeepEveryQualifyingScore) {
   std::vector<std::unique_ptr<DoorProcess>> games;
   for (int i = 1; i <= kGames; i++) {
     games.push_back(std::make_unique<DoorProcess>(dir.path, std::vector<std::string>{"%H"}));
-    games.back()->Send(" 6" + std::string(static_cast<size_t>(i), '.') + "4 ");
+    games.back()->Send(" 6" + std::string(static_cast<size_t>(i), '.') + "4. ");
   }
   for (auto& g : games) ASSERT_NE(g->WaitFor("Please enter your name : ", 30000), std::string::npos);
   for (int i = 1; i <= kGames; i++) games[static_cast<size_t>(i - 1)]->Send("node" + std::to_string(i) + "\r ");

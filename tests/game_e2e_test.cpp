@@ -41,8 +41,9 @@ TEST(Game, ClearedLevelsRunInOrderThenBackToLevelOne) {
   TempDir dir;
   MakeGameDir(dir, {"one_food", "second", "third"});
   DoorProcess door(dir.path, {"%H"});
-  // Opening key, then per level: one turn and the result box's key.
-  door.Send(" 6 6 6 6 ");
+  // Opening key, then per level: the turn, a key the eating step takes
+  // (every step takes one queued key), and the result box's key.
+  door.Send(" 6. 6. 6. 6. ");
   const std::string level2 = Blocks(4) + "  " + Blocks(5);
   const std::string level3 = Blocks(5) + "  " + Blocks(4);
   size_t at = 0;
@@ -66,7 +67,7 @@ TEST(Game, CrashGameOverNameHallOfFameAndExitZero) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   DoorProcess door(dir.path, {"%H"});
-  // Open; right, eat two, reverse into the body; game-over key; name; last key.
+  // Open; right, eat two, reverse into the body.
   door.Send(" 6..4");
   ASSERT_NE(door.WaitFor("GAMEOVER", 10000), std::string::npos);
   ASSERT_NE(door.WaitFor(" Your score : 10" + std::string(14, ' '), 5000), std::string::npos);
@@ -114,7 +115,7 @@ TEST(Game, DemonstrationPlaysTheRecordingWithoutGameOver) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   // Only the first line counts; the crash ends the run.
-  dir.Write("Tazvik.Rec", "demo 6..4\r\n666666\r\n");
+  dir.Write("Tazvik.Rec", "....6..4\r\n666666\r\n");
   DoorProcess door(dir.path, {"%H", "extra", "Demo"});
   ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
   door.Send(" ");
@@ -123,5 +124,5 @@ TEST(Game, DemonstrationPlaysTheRecordingWithoutGameOver) {
   EXPECT_NE(door.received.find(Esc("[2;7H") + "OO"), std::string::npos);
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>demo<32>6..4");
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>....6..4");
 }
