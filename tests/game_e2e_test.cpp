@@ -47,14 +47,19 @@ TEST(Game, ClearedLevelsRunInOrderThenBackToLevelOne) {
   const std::string level2 = Blocks(4) + "  " + Blocks(5);
   const std::string level3 = Blocks(5) + "  " + Blocks(4);
   size_t at = 0;
+  std::vector<size_t> boxes;
   for (const std::string& expect : {std::string("Well done !"), level2, std::string("Well done !"), level3,
-                                    std::string("Well done !"), std::string(Esc("[2J")), std::string("Well done !")}) {
+                                    std::string("Well done !"), std::string("Well done !")}) {
     at = door.WaitFor(expect, 10000, at);
     ASSERT_NE(at, std::string::npos) << "missing: " << expect;
+    if (expect == "Well done !") boxes.push_back(at);
     at += expect.size();
   }
-  // After level 3 comes level 1 again: no wall gap on its row 3.
-  std::string fourth = door.received.substr(door.received.rfind(Esc("[3;1H")));
+  // Between the third and fourth boxes level 1 is played again: a fresh
+  // screen and no wall gap on its row 3.
+  std::string fourth = door.received.substr(boxes[2], boxes[3] - boxes[2]);
+  EXPECT_NE(fourth.find(Esc("[2J")), std::string::npos);
+  EXPECT_NE(fourth.find(Esc("[3;1H") + Esc("[0;36;40;1m") + Blocks(10) + Esc("[K")), std::string::npos);
   EXPECT_EQ(fourth.find(level2), std::string::npos);
   EXPECT_EQ(fourth.find(level3), std::string::npos);
   // The values of the first box: 5 points, bonus 6000000 div elapsed.
