@@ -1,0 +1,257 @@
+// The high-score table: files read, the total placed, the name asked, the
+// table written back and the hall of fame listed, for a table of files.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "door/door.h"
+#include "door/input.h"
+#include "game/highscore.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+struct Entry {
+  int32_t score;
+  std::string name;
+  std::string comment;
+};
+
+const std::string kCyan = Esc("[0;36;40;1m");
+const std::string kClear = Esc("[2J");
+const std::string kFam = "Hall of Fame\r\n";
+const std::string kWow = "A place among the best!\r\n";
+const std::string kFamScreen = kCyan + kClear + kFam;
+const std::string kNamePrompt =
+    Esc("[24;1H") + Esc("[0;32;40;1m") + "Please enter your name : " + Esc("[0;37;40;1m");
+
+std::string Go(int x, int y) { return Esc("[" + std::to_string(y) + ";" + std::to_string(x) + "H"); }
+
+std::vector<Entry> Fifteen(std::vector<Entry> entries) {
+  entries.resize(15, Entry{0, "", ""});
+  return entries;
+}
+
+// The file as the game writes it: three CR LF lines per entry, 15 entries.
+std::string HisFile(const std::vector<Entry>& entries) {
+  std::string out;
+  for (const Entry& e : Fifteen(entries)) out += std::to_string(e.score) + "\r\n" + e.name + "\r\n" + e.comment + "\r\n";
+  return out;
+}
+
+// The listing drawn over the hall-of-fame screen.
+std::string Listing(const std::vector<Entry>& entries, int place) {
+  std::string out;
+  std::vector<Entry> all = Fifteen(entries);
+  for (int i = 1; i <= 15; i++) {
+    const Entry& e = all[static_cast<size_t>(i - 1)];
+    std::string colour = i % 2 == 1 ? "33" : "37";
+    out += Esc("[0;" + colour + ";40;1" + (i == place ? ";5m" : "m"));
+    if (e.score > 0) {
+      std::string s = std::to_string(e.score);
+      out += Go(10 - static_cast<int>(s.size()), i + 3) + s;
+    }
+    if (!e.name.empty()) out += Go(12, i + 3) + e.name;
+  }
+  return out;
+}
+
+std::vector<Entry> FullTable() {
+  std::vector<Entry> t;
+  for (int i = 0; i < 15; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "Player %02d", i + 1);
+    t.push_back({1500 - 100 * i, name, ""});
+  }
+  return t;
+}
+
+std::vector<Entry> Insert(std::vector<Entry> t, int place, Entry e) {
+  t = Fifteen(t);
+  t.insert(t.begin() + (place - 1), e);
+  t.resize(15);
+  return t;
+}
+
+std::vector<Entry> TwentyEntriesFirstFifteen() {
+  std::vector<Entry> t;
+  for (int i = 0; i < 15; i++) {
+    char name[8];
+    snprintf(name, sizeof name, "E%02d", i + 1);
+    t.push_back({2000 - 10 * i, name, ""});
+  }
+  return t;
+}
+
+struct HiCase {
+  const char* label;
+  const char* fixture;  // nullptr: no high-score file
+  int32_t total;
+  std::string keys;  // the name, then the key that ends the listing
+  int place;         // 16: the total does not enter
+  std::vector<Entry> listed;
+};
+
+std::vector<HiCase> Cases() {
+  const Entry ann{0, "Ann", ""};
+  auto with = [&](int32_t total) { return Entry{total, ann.name, ""}; };
+  return {
+      {"absent_file", nullptr, 120, "Ann\rk", 1, {with(120)}},
+      {"tie_ranks_below", "full_1500_down_to_100.his", 1000, "Ann\rk", 7, Insert(FullTable(), 7, with(1000))},
+      {"equal_to_entry_15_stays_out", "full_1500_down_to_100.his", 100, "k", 16, FullTable()},
+      {"top_score_drops_entry_15", "full_1500_down_to_100.his", 1501, "Ann\rk", 1, Insert(FullTable(), 1, with(1501))},
+      {"comment_moves_with_entry", "comments_on_entries.his", 150, "Ann\rk", 3,
+       {{300, "Bea", "first comment"}, {200, "Cid", ""}, with(150), {100, "Dot", "third one"}}},
+      {"twenty_entries_read_as_15", "twenty_entries.his", 1995, "Ann\rk", 2,
+       Insert(TwentyEntriesFirstFifteen(), 2, with(1995))},
+      {"twenty_entries_below_all", "twenty_entries.his", 1860, "k", 16, TwentyEntriesFirstFifteen()},
+      {"long_name_and_comment_cut", "long_name_and_comment.his", 950, "Ann\rk", 1,
+       {with(950), {900, std::string(30, 'N'), std::string(80, 'C')}}},
+      {"blanks_around_score", "blanks_around_score.his", 260, "Ann\rk", 1, {with(260), {250, "Eve", ""}}},
+      {"loose_layout", "loose_layout.his", 650, "Ann\rk", 2,
+       {{700, "Al", ""}, with(650), {600, "", ""}, {500, "", ""}}},
+      {"zero_into_absent_file", nullptr, 0, "k", 16, {}},
+      {"zero_into_all_zero_table", "all_zero.his", 0, "k", 16, {}},
+      {"negative_nameless_and_nine_digits", "negative_and_nameless.his", 5, "Ann\rk", 5,
+       {{-5, "Neg", ""}, {300, "", ""}, {0, "Zed", ""}, {123456789, "Nine", ""}, with(5)}},
+      {"empty_name", nullptr, 50, "\rk", 1, {{50, "", ""}}},
+      {"name_left_with_esc", nullptr, 50, "Bo\x1bk", 1, {{50, "", ""}}},
+      {"name_cut_at_30", nullptr, 77, std::string(35, 'z') + "\rk", 1, {{77, std::string(30, 'z'), ""}}},
+  };
+}
+
+class HighScoreTest : public ::testing::TestWithParam<HiCase> {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    HaltOnTimeout = false;
+    DoorSetKeyTimeout(2000);
+  }
+};
+
+TEST_P(HighScoreTest, PlacesWritesAndLists) {
+  const HiCase& c = GetParam();
+  TempDir dir;
+  if (c.fixture) dir.CopyFixture(std::string("hiscore/") + c.fixture, "Tazvik.HiS");
+  std::string before = c.fixture ? dir.Read("Tazvik.HiS") : "";
+  dir.Write("Tazvik.Fam", kFam);
+  dir.Write("Tazvik.Wow", kWow);
+  ChangeDir cd(dir.path);
+  Wire wire;
+  DoorStuffKeys(Text(c.keys.c_str()));
+
+  UpdateHighScores(c.total);
+
+  std::string bytes = wire.Take();
+  EXPECT_FALSE(AbortFlag);
+  EXPECT_EQ(DoorKeysWaiting(), 0);
+  size_t fam = bytes.rfind(kFamScreen);
+  ASSERT_NE(fam, std::string::npos);
+  EXPECT_EQ(bytes.substr(fam + kFamScreen.size()), Listing(c.listed, c.place));
+  if (c.place <= 15) {
+    EXPECT_EQ(bytes.substr(0, kCyan.size() + kClear.size() + kWow.size() + kNamePrompt.size()),
+              kCyan + kClear + kWow + kNamePrompt);
+    EXPECT_EQ(dir.Read("Tazvik.HiS"), HisFile(c.listed));
+  } else {
+    EXPECT_EQ(fam, 0u);  // no banner, no prompt
+    EXPECT_EQ(dir.Exists("Tazvik.HiS"), c.fixture != nullptr);
+    if (c.fixture) {
+      EXPECT_EQ(dir.Read("Tazvik.HiS"), before);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HighScoreTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<HiCase>& info) { return std::string(info.param.label); });
+
+TEST(HighScore, FirstScoreCreatesTheFile) {
+  ResetAll();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(2000);
+  TempDir dir;
+  dir.Write("Tazvik.Fam", kFam);
+  ChangeDir cd(dir.path);
+  Wire wire;
+  DoorStuffKeys(Text("Ann\rk"));
+  UpdateHighScores(120);
+
+  std::string want = "120\r\nAnn\r\n\r\n";
+  for (int i = 0; i < 14; i++) want += "0\r\n\r\n\r\n";
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), want);
+
+  std::string bytes = wire.Take();
+  // The banner is missing here: its message, then the prompt.
+  EXPECT_EQ(bytes.find(kCyan + kClear + "Screen missing : Tazvik.Wow" + kNamePrompt), 0u);
+  std::string listing = Esc("[0;33;40;1;5m") + Esc("[4;7H") + "120" + Esc("[4;12H") + "Ann";
+  for (int i = 2; i <= 15; i++) listing += Esc(i % 2 == 0 ? "[0;37;40;1m" : "[0;33;40;1m");
+  EXPECT_EQ(bytes.substr(bytes.rfind(kFamScreen) + kFamScreen.size()), listing);
+
+  EXPECT_EQ(ConsoleRowText(4), "      120  Ann" + std::string(66, ' '));
+  for (int x = 7; x <= 9; x++) EXPECT_EQ(ConsoleCellAt(x, 4).attr, 0x8E) << x;
+  for (int x = 12; x <= 14; x++) EXPECT_EQ(ConsoleCellAt(x, 4).attr, 0x8E) << x;
+  for (int row = 5; row <= 18; row++) EXPECT_EQ(ConsoleRowText(row), std::string(80, ' ')) << row;
+}
+
+TEST(HighScore, EvenPlaceBlinksWhite) {
+  ResetAll();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(2000);
+  TempDir dir;
+  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
+  dir.Write("Tazvik.Fam", kFam);
+  ChangeDir cd(dir.path);
+  Wire wire;
+  DoorStuffKeys(Text("Kim\rk"));
+  UpdateHighScores(1450);  // place 2, row 5
+  wire.Take();
+  EXPECT_EQ(ConsoleRowText(5).substr(0, 14), "     1450  Kim");
+  EXPECT_EQ(ConsoleCellAt(6, 5).attr, 0x8F);
+  EXPECT_EQ(ConsoleCellAt(12, 5).attr, 0x8F);
+  EXPECT_EQ(ConsoleCellAt(6, 4).attr, 0x0E);
+  EXPECT_EQ(ConsoleCellAt(6, 6).attr, 0x0E);
+  EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
+}
+
+// A score word that is no 32-bit number ends the program with error 106
+// before anything is written.
+TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
+  for (const char* fixture : {"malformed_score.his", "score_beyond_32_bits.his"}) {
+    TempDir dir;
+    dir.CopyFixture(std::string("hiscore/") + fixture, "Tazvik.HiS");
+    std::string before = dir.Read("Tazvik.HiS");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(out[0]);
+      dup2(out[1], 1);
+      if (chdir(dir.path.c_str()) != 0) _exit(99);
+      ResetAll();
+      HaltOnTimeout = false;
+      DoorSetKeyTimeout(500);
+      DoorStuffKeys(Text("Ann\rk"));
+      UpdateHighScores(10000);
+      _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << fixture;
+    EXPECT_EQ(WEXITSTATUS(status), 106) << fixture;
+    EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
+    EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
+  }
+}
+
+}  // namespace
