@@ -141,7 +141,8 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
       if (uint8_t turn = KeyDirection(key)) {
         direction = turn;
       } else if (key == kEsc) {
-        AbortFlag = ConfirmQuit();
+        // An abort raised by the input side while the prompt waited stays raised.
+        AbortFlag = ConfirmQuit() || AbortFlag;
         DoorSetColor(kColorSnake);
       }
     }
