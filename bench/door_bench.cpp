@@ -19,6 +19,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,9 +141,14 @@ static Player MakePlayer(int pace, bool onTerminal) {
 
 // Reads every door until `done` holds or the time is up. Descriptors are
 // tagged: index * 2 for the connection, index * 2 + 1 for the terminal.
+// With pollUs set the reader looks every pollUs instead of sleeping in
+// epoll_wait: many doors' writes then do not each wake it (and preempt the
+// door mid-step), as a remote caller's would not; the head draws are then
+// stamped to within pollUs.
 struct Pump {
   int epoll = -1;
   std::vector<Player>* players = nullptr;
+  int pollUs = 0;
 };
 
 static Pump OpenPump(std::vector<Player>& players) {
@@ -170,27 +176,29 @@ static bool PumpUntil(Pump& pump, int64_t timeoutMs, Done done) {
   uint8_t buf[65536];
   while (!done()) {
     if (NowNs() >= end) return false;
-    int n = epoll_wait(pump.epoll, events, 256, 5);
+    int n = epoll_wait(pump.epoll, events, 256, pump.pollUs > 0 ? 0 : 5);
+    if (pump.pollUs > 0 && n == 0) {
+      timespec pause{0, pump.pollUs * 1000L};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
     int64_t now = NowNs();
     for (int e = 0; e < n; e++) {
       Player& p = players[events[e].data.u64 / 2];
       bool terminal = events[e].data.u64 % 2 == 1;
       int fd = terminal ? p.terminal : p.proc.caller;
-      for (;;) {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got > 0) {
-          if (terminal) {
-            if (p.recording) p.terminalBytes += got;
-          } else {
-            OnBytes(p, buf, got, now);
-          }
-          continue;
+      // One read per wake-up: what is left is reported again, and a read
+      // that finds nothing is a system call the doors pay for on 2 cores.
+      ssize_t got = read(fd, buf, sizeof buf);
+      if (got > 0) {
+        if (terminal) {
+          if (p.recording) p.terminalBytes += got;
+        } else {
+          OnBytes(p, buf, got, now);
         }
-        if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-          epoll_ctl(pump.epoll, EPOLL_CTL_DEL, fd, nullptr);
-          if (!terminal) p.phase = kGone;
-        }
-        break;
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        epoll_ctl(pump.epoll, EPOLL_CTL_DEL, fd, nullptr);
+        if (!terminal) p.phase = kGone;
       }
     }
   }
@@ -228,21 +236,22 @@ struct RunResult {
   int64_t terminalBytes = 0;
 };
 
-// N doors at one pace: all brought to the field level, then a window.
-static RunResult RunDoors(int doors, int pace, int windowMs, bool onTerminal) {
-  RunResult r;
-  r.doors = doors;
+// Doors at the given paces, one each, all brought to the field level, then
+// a window; the figures are gathered per pace, in the order first given.
+static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int windowMs, bool onTerminal,
+                                       int pollUs = 0) {
   std::vector<Player> players;
-  players.reserve(static_cast<size_t>(doors));
-  for (int i = 0; i < doors; i++) players.push_back(MakePlayer(pace, onTerminal));
+  players.reserve(paces.size());
+  for (int pace : paces) players.push_back(MakePlayer(pace, onTerminal));
   Pump pump = OpenPump(players);
+  pump.pollUs = pollUs;
   auto allPlaying = [&] {
     for (const Player& p : players) {
       if (p.phase != kGone && (p.phase != kPlay || p.heads < 3)) return false;
     }
     return true;
   };
-  PumpUntil(pump, 60000 + doors * 100, allPlaying);
+  PumpUntil(pump, 60000 + static_cast<int64_t>(paces.size()) * 100, allPlaying);
   PumpUntil(pump, 500, [] { return false; });  // settle
   std::vector<ProcCpu> before;
   for (Player& p : players) {
@@ -252,13 +261,25 @@ static RunResult RunDoors(int doors, int pace, int windowMs, bool onTerminal) {
   int64_t start = NowNs();
   PumpUntil(pump, windowMs, [] { return false; });
   double seconds = static_cast<double>(NowNs() - start) / 1e9;
-  double cpuNs = 0;
+
+  std::vector<int> order;
+  std::vector<RunResult> results;
+  std::vector<double> cpuNs;
   for (size_t i = 0; i < players.size(); i++) {
     Player& p = players[i];
     p.recording = false;
+    size_t k = 0;
+    while (k < order.size() && order[k] != p.pace) k++;
+    if (k == order.size()) {
+      order.push_back(p.pace);
+      results.emplace_back();
+      cpuNs.push_back(0);
+    }
+    RunResult& r = results[k];
+    r.doors++;
     if (p.phase != kPlay) continue;
     r.reached++;
-    cpuNs += static_cast<double>(CpuOf(p.proc.pid).runNs - before[i].runNs);
+    cpuNs[k] += static_cast<double>(CpuOf(p.proc.pid).runNs - before[i].runNs);
     r.rssKiB += static_cast<double>(RssKiB(p.proc.pid));
     r.pssKiB += static_cast<double>(PssKiB(p.proc.pid));
     r.overshootMs.insert(r.overshootMs.end(), p.overshootMs.begin(), p.overshootMs.end());
@@ -267,14 +288,16 @@ static RunResult RunDoors(int doors, int pace, int windowMs, bool onTerminal) {
     r.wireBytes += p.wireBytes;
     r.terminalBytes += p.terminalBytes;
   }
-  if (r.reached > 0) {
-    r.cpuPercent = cpuNs / r.reached / (seconds * 1e9) * 100;
+  for (size_t k = 0; k < results.size(); k++) {
+    RunResult& r = results[k];
+    if (r.reached == 0) continue;
+    r.cpuPercent = cpuNs[k] / r.reached / (seconds * 1e9) * 100;
     r.rssKiB /= r.reached;
     r.pssKiB /= r.reached;
   }
   close(pump.epoll);
   StopAll(players);
-  return r;
+  return results;
 }
 
 static bool PaceMet(const RunResult& r) {
@@ -284,17 +307,23 @@ static bool PaceMet(const RunResult& r) {
 
 // ------------------------------------------------------------ figures
 
-static void Pace() {
+// The three paces played at once, one door each, for a window long enough
+// for a few hundred steps at pace 100 (three doors load the machine no
+// more than one: see the scale figures).
+static void Pace(int windowMs) {
+  std::vector<RunResult> results = RunDoors({100, 50, 15}, windowMs, false);
   const int paces[3] = {100, 50, 15};
-  const int windows[3] = {15000, 10000, 6000};
   for (int i = 0; i < 3; i++) {
-    RunResult r = RunDoors(1, paces[i], windows[i], false);
-    fprintf(stderr, "pace %d: %zu steps, %d late turns\n", paces[i], r.overshootMs.size(), r.stalls);
+    const RunResult& r = results[static_cast<size_t>(i)];
+    fprintf(stderr, "pace %d: %zu steps, %d late turns, CPU %.3f%%\n", paces[i], r.overshootMs.size(), r.stalls,
+            r.cpuPercent);
     Row(Fmt("Pace %d ms: overshoot median / p99 (%zu steps)", paces[i], r.overshootMs.size()),
-        Fmt("%.3f / %.3f ms", Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99)),
-        "< 1 / < 3 ms", PaceMet(r));
+        Fmt("%.3f / %.3f ms", Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99)), "< 1 / < 3 ms",
+        PaceMet(r));
   }
 }
+
+static constexpr int kScalePollUs = 250;
 
 static void Scale(const std::vector<int>& counts, int windowMs) {
   rlimit lim{};
@@ -305,7 +334,7 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
   RunResult atLargest;
   RunResult last;
   for (int n : counts) {
-    RunResult r = RunDoors(n, 15, windowMs, false);
+    RunResult r = RunDoors(std::vector<int>(static_cast<size_t>(n), 15), windowMs, false, kScalePollUs)[0];
     bool met = PaceMet(r);
     fprintf(stderr,
             "scale %4d doors: %d playing, overshoot median %.3f p99 %.3f ms over %zu steps, %d late turns, "
@@ -330,7 +359,7 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
 }
 
 static void Local() {
-  RunResult r = RunDoors(1, 15, 5000, true);
+  RunResult r = RunDoors({15}, 5000, true)[0];
   double wire = r.steps > 0 ? static_cast<double>(r.wireBytes) / static_cast<double>(r.steps) : 0;
   double local = r.steps > 0 ? static_cast<double>(r.terminalBytes) / static_cast<double>(r.steps) : 0;
   fprintf(stderr, "local: %lld steps, wire %lld bytes, terminal %lld bytes\n", static_cast<long long>(r.steps),
@@ -494,7 +523,7 @@ int main(int argc, char** argv) {
   } else if (what == "startup") {
     Startup(argc > 2 ? atoi(argv[2]) : 20);
   } else if (what == "pace") {
-    Pace();
+    Pace(argc > 2 ? atoi(argv[2]) : 30000);
   } else if (what == "scale") {
     std::vector<int> counts;
     int windowMs = 5000;
@@ -510,7 +539,7 @@ int main(int argc, char** argv) {
   } else if (what == "local") {
     Local();
   } else {
-    fprintf(stderr, "usage: %s idle|latency|startup|pace|scale [N...] [--window=MS]|local\n", argv[0]);
+    fprintf(stderr, "usage: %s idle [S]|latency [KEYS]|startup [RUNS]|pace [MS]|scale [N...] [--window=MS]|local\n", argv[0]);
     return 2;
   }
   return 0;

@@ -22,9 +22,9 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_before=$(load)
 
 if [ "$quick" = 1 ]; then
-  min_time=0.1 idle=2 keys=50 starts=5 window=15000 scale="50 100" scale_window=2000
+  min_time=0.1 idle=2 keys=50 starts=5 pace_window=5000 window=15000 scale="50 100" scale_window=2000
 else
-  min_time=0.5 idle=10 keys=200 starts=20 window=15000 scale="50 100 200 300 500" scale_window=5000
+  min_time=0.5 idle=10 keys=200 starts=20 pace_window=30000 window=15000 scale="50 100 200 300 500" scale_window=5000
 fi
 
 # 1. The mirror against libvterm, stream by stream (MB/s from CPU time).
@@ -51,7 +51,7 @@ step "key latency"
 step "start-up"
 "$bin/tazvik-bench-door" startup "$starts" 2>>"$log" >>"$rows"
 step "pace accuracy"
-"$bin/tazvik-bench-door" pace 2>>"$log" >>"$rows"
+"$bin/tazvik-bench-door" pace "$pace_window" 2>>"$log" >>"$rows"
 step "scale"
 # shellcheck disable=SC2086
 "$bin/tazvik-bench-door" scale $scale --window="$scale_window" 2>>"$log" >>"$rows"
