@@ -134,7 +134,7 @@ static Player MakePlayer(int pace, bool onTerminal) {
     }
     fcntl(p.terminal, F_SETFL, O_NONBLOCK);
   }
-  p.proc = Spawn(TAZVIK_BINARY, {"3"}, p.dir, true, slave, -1);
+  p.proc = Spawn(TazvikBinary(), {"3"}, p.dir, true, slave, -1);
   if (slave >= 0) close(slave);
   return p;
 }
@@ -234,6 +234,7 @@ struct RunResult {
   double pssKiB = 0;
   int64_t wireBytes = 0;
   int64_t terminalBytes = 0;
+  double callerPercent = 0;  // the caller's side, of one core
 };
 
 // Doors at the given paces, one each, all brought to the field level, then
@@ -251,7 +252,7 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
     }
     return true;
   };
-  PumpUntil(pump, 60000 + static_cast<int64_t>(paces.size()) * 100, allPlaying);
+  PumpUntil(pump, 20000 + static_cast<int64_t>(paces.size()) * 40, allPlaying);
   PumpUntil(pump, 500, [] { return false; });  // settle
   std::vector<ProcCpu> before;
   for (Player& p : players) {
@@ -259,8 +260,10 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
     p.recording = p.phase == kPlay;
   }
   int64_t start = NowNs();
+  ProcCpu callerBefore = CpuOf(getpid());
   PumpUntil(pump, windowMs, [] { return false; });
   double seconds = static_cast<double>(NowNs() - start) / 1e9;
+  double callerPercent = static_cast<double>(CpuOf(getpid()).runNs - callerBefore.runNs) / (seconds * 1e9) * 100;
 
   std::vector<int> order;
   std::vector<RunResult> results;
@@ -294,6 +297,7 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
     r.cpuPercent = cpuNs[k] / r.reached / (seconds * 1e9) * 100;
     r.rssKiB /= r.reached;
     r.pssKiB /= r.reached;
+    r.callerPercent = callerPercent;
   }
   close(pump.epoll);
   StopAll(players);
@@ -325,37 +329,38 @@ static void Pace(int windowMs) {
 
 static constexpr int kScalePollUs = 250;
 
+// Every count is run, so the table shows where the pace gives way; the
+// memory is the same at any count, the CPU per door grows with contention.
 static void Scale(const std::vector<int>& counts, int windowMs) {
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
   int largest = 0;
-  RunResult atLargest;
+  double cpuAtLargest = 0;
   RunResult last;
   for (int n : counts) {
     RunResult r = RunDoors(std::vector<int>(static_cast<size_t>(n), 15), windowMs, false, kScalePollUs)[0];
     bool met = PaceMet(r);
     fprintf(stderr,
             "scale %4d doors: %d playing, overshoot median %.3f p99 %.3f ms over %zu steps, %d late turns, "
-            "CPU %.2f%% per door, VmRSS %.0f KiB, Pss %.0f KiB\n",
+            "CPU %.2f%% per door (all doors %.0f%%), caller's side %.0f%%, VmRSS %.0f KiB, Pss %.0f KiB\n",
             n, r.reached, Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99), r.overshootMs.size(),
-            r.stalls, r.cpuPercent, r.rssKiB, r.pssKiB);
+            r.stalls, r.cpuPercent, r.cpuPercent * r.reached, r.callerPercent, r.rssKiB, r.pssKiB);
     Row(Fmt("Scale %d doors at pace 15: overshoot median / p99", n),
-        Fmt("%.3f / %.3f ms (%d playing)", Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99), r.reached),
+        Fmt("%.3f / %.3f ms (%d playing, CPU %.2f%%/door)", Percentile(r.overshootMs, 50),
+            Percentile(r.overshootMs, 99), r.reached, r.cpuPercent),
         "< 1 / < 3 ms", met);
     last = r;
-    if (met) {
+    if (met && n > largest) {
       largest = n;
-      atLargest = r;
+      cpuAtLargest = r.cpuPercent;
     }
-    if (!met) break;
   }
-  const RunResult& shown = largest > 0 ? atLargest : last;
   Row("Scale: most doors at once with the pace kept", Fmt("%d", largest), ">= 500", largest >= 500);
-  RowInfo(Fmt("Scale: CPU per door at pace 15 (%d doors)", shown.doors), Fmt("%.2f%% of a core", shown.cpuPercent));
-  Row(Fmt("Scale: VmRSS per door (%d doors; Pss %.0f KiB)", shown.doors, shown.pssKiB),
-      Fmt("%.0f KiB", shown.rssKiB), "< 4096 KiB", shown.rssKiB > 0 && shown.rssKiB < 4096);
+  RowInfo(Fmt("Scale: CPU per door at pace 15 (%d doors)", largest), Fmt("%.2f%% of a core", cpuAtLargest));
+  Row(Fmt("Scale: VmRSS per door (%d doors; Pss %.0f KiB)", last.doors, last.pssKiB), Fmt("%.0f KiB", last.rssKiB),
+      "< 4096 KiB", last.rssKiB > 0 && last.rssKiB < 4096);
 }
 
 static void Local() {
@@ -413,7 +418,7 @@ static void Startup(int runs) {
   std::string dir = MakeTempDir();
   WriteRunDir(dir, 0, FieldLevel(true));
   for (int i = 0; i < runs; i++) {
-    Spawned s = Spawn(TAZVIK_BINARY, {"3"}, dir, true, -1, -1);
+    Spawned s = Spawn(TazvikBinary(), {"3"}, dir, true, -1, -1);
     int64_t first = WaitReadable(s.caller, 5000);
     if (first != 0) startMs.push_back(static_cast<double>(first - s.execNs) / 1e6);
     SleepMs(100);  // the opening screen is out and the door waits for a key
@@ -438,7 +443,7 @@ static void Startup(int runs) {
 static void Latency(int keys) {
   std::string dir = MakeTempDir();
   WriteRunDir(dir, 0, CrashLevel());
-  Spawned s = Spawn(TAZVIK_BINARY, {"3"}, dir, true, -1, -1);
+  Spawned s = Spawn(TazvikBinary(), {"3"}, dir, true, -1, -1);
   // Opening key; right onto the food at (3, 2); back into the own body;
   // the crash, the game-over box, then the hall of fame's name prompt.
   bool ok = ReadUntil(s.caller, "press a key", 5000);
@@ -484,7 +489,7 @@ static void IdleRow(const char* what, const ProcCpu& a, const ProcCpu& b, double
 static void Idle(int seconds) {
   std::string dir = MakeTempDir();
   WriteRunDir(dir, 0, FieldLevel(true));
-  Spawned s = Spawn(TAZVIK_BINARY, {"3"}, dir, true, -1, -1);
+  Spawned s = Spawn(TazvikBinary(), {"3"}, dir, true, -1, -1);
   ReadUntil(s.caller, "press a key", 5000);
   SleepMs(200);
   ProcCpu a = CpuOf(s.pid);

@@ -97,6 +97,11 @@ void WriteRunDir(const std::string& dir, int empty, const std::string& playLevel
 
 // ------------------------------------------------------------ processes
 
+std::string TazvikBinary() {
+  const char* chosen = getenv("TAZVIK_BENCH_BINARY");
+  return chosen != nullptr && *chosen != 0 ? chosen : TAZVIK_BINARY;
+}
+
 Spawned Spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
               bool withSocket, int stdoutFd, int stdinFd, const std::vector<std::string>& env) {
   Spawned s;

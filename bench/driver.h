@@ -32,6 +32,10 @@ void WriteRunDir(const std::string& dir, int empty, const std::string& playLevel
 
 // ------------------------------------------------------------ processes
 
+// The door binary: $TAZVIK_BENCH_BINARY when set (to compare two builds),
+// else the one built beside the benchmarks.
+std::string TazvikBinary();
+
 struct Spawned {
   pid_t pid = -1;
   int caller = -1;     // our end of the connection (non-blocking), or -1

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   int windowMs = argc > 1 ? atoi(argv[1]) : 15000;
   int nsnakeSpeed = argc > 2 ? atoi(argv[2]) : 8;
   const Game games[3] = {
-      {kTazvik, "tazvik", TAZVIK_BINARY, "{}", {"6", "2", "4", "8"}, {30, 15, 30, 15}},
+      {kTazvik, "tazvik", TazvikBinary(), "{}", {"6", "2", "4", "8"}, {30, 15, 30, 15}},
       {kWorm, "worm", "/usr/games/worm", "@", {"l", "j", "h", "k"}, {30, 8, 30, 8}},
       {kNsnake, "nsnake", "/usr/games/nsnake", "@", {"\x1bOC", "\x1bOB", "\x1bOD", "\x1bOA"}, {30, 15, 30, 15}},
   };
