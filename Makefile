@@ -18,7 +18,7 @@ deps:
 
 build:
 	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake --build build -j $(JOBS) --target tazvik tazvik-check
 
 run: build
 	@mkdir -p run
