@@ -69,7 +69,7 @@ fuzz() {
   local seconds=$1 failed=0 name scratch corpus log start end seeds found execs cov ft artifacts
   scratch=$build/fuzz-scratch
   mkdir -p "$scratch"
-  local table=()
+  local table=() crashed=()
   for name in "${targets[@]}"; do
     corpus=$scratch/$name/corpus
     artifacts=$scratch/$name/artifacts
@@ -89,6 +89,7 @@ fuzz() {
     found=$(( $(find "$corpus" -type f | wc -l) - seeds ))
     if ls "$artifacts"/* >/dev/null 2>&1; then
       failed=1
+      crashed+=("$name")
       echo "fuzz: $name CRASHED; inputs kept in $artifacts:" >&2
       ls "$artifacts" >&2
       grep -E 'ERROR|invariant failed|runtime error|SUMMARY' "$log" | head -n 10 >&2
@@ -99,6 +100,7 @@ fuzz() {
   printf '%-10s %12s %6s %7s %9s %7s\n' target executions cov ft new-input time
   printf '%s\n' "${table[@]}"
   echo "(new inputs stay in $scratch; copy only the telling ones into fuzz/corpus)"
+  [ $failed -eq 0 ] || echo "fuzz: crashes in ${crashed[*]} (see $scratch/<target>/artifacts)" >&2
   return $failed
 }
 
