@@ -17,11 +17,11 @@ static std::string Cell(int column, int row) {
   return "column " + std::to_string(column) + ", row " + std::to_string(row);
 }
 
-// The level numbers present in dir, in order, with their file names.
-static std::map<long, std::string> LevelFiles(const std::string& dir) {
-  std::map<long, std::string> levels;
+// The level numbers present in dir, in order, with their file names;
+// false when dir cannot be listed.
+static bool LevelFiles(const std::string& dir, std::map<long, std::string>& levels) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return levels;
+  if (!d) return false;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (name.rfind("Tazvik.", 0) != 0 || name.size() == 7) continue;
@@ -31,7 +31,7 @@ static std::map<long, std::string> LevelFiles(const std::string& dir) {
     levels[std::strtol(digits.c_str(), nullptr, 10)] = name;
   }
   closedir(d);
-  return levels;
+  return true;
 }
 
 // Line lengths as the game reads them (capped at 255, like the game).
@@ -80,17 +80,15 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
   stack[top][0] = 2;
   stack[top++][1] = 2;
   seen[2][2] = true;
-  bool leaks = false;
-  int leakColumn = 0, leakRow = 0;
+  const int moves[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+  bool leaks = false;  // the grid's edge is all that stops the snake somewhere
   while (top > 0) {
     top--;
     int c = stack[top][0], r = stack[top][1];
-    const int moves[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const auto& m : moves) {
       int nc = c + m[0], nr = r + m[1];
       if (nc < 1 || nc > kBoardColumns || nr < 1 || nr > kBoardRows) {
-        if (!leaks) leakColumn = c, leakRow = r;
-        leaks = true;  // the grid's edge is all that stops the snake here
+        leaks = true;
         continue;
       }
       if (seen[nr][nc] || BoardCell(nc, nr) == kCellWall) continue;
@@ -99,9 +97,28 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
       stack[top++][1] = nr;
     }
   }
+  // A cell past a line's end has no wall after it up to the edge, so the
+  // gap is the first reachable cell of a line beside the edge or beside
+  // such a cell: that is where the sysop has to add a wall.
   if (leaks) {
-    report.problems.push_back(name + ": the border has a gap: from the start the snake reaches " +
-                              Cell(leakColumn, leakRow) + " at the edge of the 24x40 playfield");
+    std::string where;
+    if (Board[1].len < 2) where = "the snake starts at column 2, row 2, past the end of line 2";
+    for (int r = 1; r <= kBoardRows && where.empty(); r++) {
+      for (int c = 1; c <= Board[r - 1].len && where.empty(); c++) {
+        if (!seen[r][c]) continue;
+        for (const auto& m : moves) {
+          int nc = c + m[0], nr = r + m[1];
+          if (nc < 1 || nc > kBoardColumns || nr < 1 || nr > kBoardRows) {
+            where = "from the start the snake reaches " + Cell(c, r) + " at the edge of the 24x40 playfield";
+          } else if (nc > Board[nr - 1].len) {
+            where = "from the start the snake reaches " + Cell(c, r) + " and goes on past the end of line " +
+                    std::to_string(nr);
+          }
+          if (!where.empty()) break;
+        }
+      }
+    }
+    report.problems.push_back(name + ": the border has a gap: " + where);
   }
 
   int food = 0, unreachable = 0;
@@ -128,6 +145,20 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
   return true;
 }
 
+// Where the game draws over a screen: what a screen shows there is hidden
+// or mixed with the game's own text.
+struct DrawnRegion {
+  const char* screen;
+  int left, top, right, bottom;
+  const char* what;
+  const char* where;
+};
+static const DrawnRegion kDrawnRegions[] = {
+    {"Tazvik.GOv", 3, 2, 32, 6, "the score box", "columns 3-32 of rows 2-6"},
+    {"Tazvik.Wow", 1, 24, 80, 24, "the name prompt", "row 24"},
+    {"Tazvik.Fam", 1, 4, 41, 18, "the fifteen entries", "columns 1-41 of rows 4-18"},
+};
+
 // Draws the screen through the game's own output and mirror.
 static void CheckScreen(const std::string& dir, const char* name, CheckReport& report) {
   std::string path = dir + "/" + name;
@@ -146,12 +177,29 @@ static void CheckScreen(const std::string& dir, const char* name, CheckReport& r
     report.problems.push_back(std::string(name) + ": scrolls the 80x25 screen " + std::to_string(ConsoleScrolls()) +
                               (ConsoleScrolls() == 1 ? " time" : " times") +
                               " when drawn (a glyph in the bottom-right cell or a line feed on row 25?)");
+    return;  // the picture has moved: its cells say nothing about the regions
+  }
+  for (const DrawnRegion& region : kDrawnRegions) {
+    if (std::string(name) != region.screen) continue;
+    for (int r = region.top; r <= region.bottom; r++) {
+      for (int c = region.left; c <= region.right; c++) {
+        uint8_t ch = ConsoleCellAt(c, r).ch;
+        if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
+        report.notes.push_back(std::string(name) + ": " + Cell(c, r) + " is not blank, but the game draws " +
+                               region.what + " over " + region.where);
+        return;
+      }
+    }
   }
 }
 
 CheckReport CheckDirectory(const std::string& dir) {
   CheckReport report;
-  std::map<long, std::string> levels = LevelFiles(dir);
+  std::map<long, std::string> levels;
+  if (!LevelFiles(dir, levels)) {
+    report.problems.push_back(dir + ": cannot be read as a directory");
+    return report;
+  }
   if (levels.find(1) == levels.end()) {
     report.problems.push_back("Tazvik.1: missing; the game ends right after the opening screen");
   }
@@ -166,10 +214,14 @@ CheckReport CheckDirectory(const std::string& dir) {
     }
   }
   for (const auto& [number, name] : levels) {
-    if (number > playable + 1) {
+    if (number <= playable + 1) continue;
+    std::string cause =
+        "Tazvik." + std::to_string(playable + 1) + (levels.count(playable + 1) ? " is rejected" : " is missing");
+    if (playable == 0) {
+      report.problems.push_back(name + ": can never be reached: no level is played because " + cause);
+    } else {
       report.problems.push_back(name + ": can never be reached: play goes back to level 1 after Tazvik." +
-                                std::to_string(playable) + " because Tazvik." + std::to_string(playable + 1) +
-                                (levels.count(playable + 1) ? " is rejected" : " is missing"));
+                                std::to_string(playable) + " because " + cause);
     }
   }
   for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) CheckScreen(dir, screen, report);
