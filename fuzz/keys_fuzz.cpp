@@ -5,8 +5,8 @@
 // Checked: a key is 1 or 2 codes, an extended key 0 and a nonzero scan
 // code, a plain key never 0 (it would read as the start of an extended
 // one); every decoded or swallowed key consumes at least one byte and no
-// more than it was given (each call gets a buffer of exactly its count,
-// so a read past it is an AddressSanitizer report); only a final call may
+// more than it was given (each call's bytes end where a heap block ends,
+// so a read past them is an AddressSanitizer report); only a final call may
 // have to settle an unfinished sequence; and giving the decoder more bytes
 // never changes a key it could already decode from fewer.
 #include <cstddef>
@@ -23,14 +23,18 @@ struct Decoded {
   uint8_t out[2];
 };
 
+// One heap block of the input's size; each call gets its bytes at the
+// block's very end, so a read past count is a read past the block.
+static uint8_t* Block = nullptr;
+static size_t BlockSize = 0;
+
 static Decoded Decode(const uint8_t* bytes, size_t count, bool final) {
-  // An exact-size copy, so a read past count is caught.
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[count == 0 ? 1 : count]);
-  if (count > 0) memcpy(copy.get(), bytes, count);
+  uint8_t* at = Block + BlockSize - count;
+  if (count > 0) memmove(at, bytes, count);
   Decoded d{};
   d.out[0] = 0xEE;
   d.out[1] = 0xEE;
-  d.n = ConsoleDecodeKey(copy.get(), count, final, d.used, d.out);
+  d.n = ConsoleDecodeKey(at, count, final, d.used, d.out);
   FUZZ_CHECK(d.n >= -1 && d.n <= 2);
   if (d.n != 0) FUZZ_CHECK(d.used >= 1 && d.used <= count);
   if (d.n == 1) FUZZ_CHECK(d.out[0] != 0);
@@ -46,6 +50,9 @@ static bool SameKey(const Decoded& a, const Decoded& b) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::unique_ptr<uint8_t[]> block(new uint8_t[size + 1]);
+  Block = block.get();
+  BlockSize = size + 1;
   // Nothing to decode is nothing, final or not.
   FUZZ_CHECK(Decode(data, 0, false).n == 0);
 
