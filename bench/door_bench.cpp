@@ -482,8 +482,10 @@ static void Latency(int keys) {
 static void IdleRow(const char* what, const ProcCpu& a, const ProcCpu& b, double seconds) {
   double percent = static_cast<double>(b.runNs - a.runNs) / (seconds * 1e9) * 100;
   double statPercent = static_cast<double>(b.ticksNs - a.ticksNs) / (seconds * 1e9) * 100;
+  // /proc/PID/stat counts in 10 ms ticks, a tenth of the target over 10 s:
+  // the scheduler's own nanosecond count decides, the ticks are shown.
   Row(Fmt("Idle: %s, CPU over %.0f s", what, seconds),
-      Fmt("%.4f%% (stat %.2f%%)", percent, statPercent), "< 0.1% of a core", percent < 0.1 && statPercent < 0.1);
+      Fmt("%.4f%% (stat ticks %.2f%%)", percent, statPercent), "< 0.1% of a core", percent < 0.1);
 }
 
 static void Idle(int seconds) {
