@@ -5,11 +5,14 @@
 #             whole game) and the fuzz corpora as regression tests
 # make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
 # make bench  every benchmark, one table
+# make install PREFIX=/opt/bbs   the programs in PREFIX/bin, the game files
+#             in the door directory PREFIX/share/tazvik (default /usr/local)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all run build play demo test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
+.PHONY: all run build install play demo test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
 
 all: build
 
@@ -19,6 +22,9 @@ deps:
 build:
 	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j $(JOBS) --target tazvik tazvik-check
+
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 run: build
 	@mkdir -p run

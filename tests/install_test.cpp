@@ -1,0 +1,100 @@
+// Installing: `cmake --install` into a fresh prefix puts the two programs
+// in bin/ and the game files, and nothing else, in the door directory
+// share/tazvik, from which the installed door plays and checks clean.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command; returns its exit status and fills out.
+int RunShell(const std::string& cmd, std::string& out) {
+  out.clear();
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& word) { return "'" + word + "'"; }
+
+// Every regular file under root, as paths relative to it.
+std::set<std::string> FilesUnder(const std::string& root) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).string());
+  }
+  return files;
+}
+
+struct Installed {
+  TempDir prefix;
+  std::string door;
+  std::string log;
+  int status;
+  Installed() {
+    status = RunShell(Quote(TAZVIK_CMAKE) + " --install " + Quote(TAZVIK_BUILD_DIR) + " --prefix " + Quote(prefix.path),
+                 log);
+    door = prefix.path + "/share/tazvik";
+  }
+};
+
+TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+
+  std::set<std::string> expected = {"bin/tazvik", "bin/tazvik-check"};
+  std::set<std::string> shipped;
+  for (const std::string& name : FilesUnder(TAZVIK_CONTENT)) {
+    if (name.rfind("Tazvik.", 0) == 0) shipped.insert(name);
+  }
+  ASSERT_GE(shipped.size(), 15u);  // ten levels, four screens, the recording
+  for (const std::string& name : shipped) expected.insert("share/tazvik/" + name);
+  EXPECT_EQ(FilesUnder(inst.prefix.path), expected);
+
+  for (const std::string& name : shipped) {
+    EXPECT_EQ(ReadFile(inst.door + "/" + name), ReadFile(std::string(TAZVIK_CONTENT) + "/" + name)) << name;
+  }
+  for (const char* program : {"tazvik", "tazvik-check"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((inst.prefix.path + "/bin/" + program).c_str(), &st), 0) << program;
+    EXPECT_TRUE(st.st_mode & S_IXUSR) << program << " is not executable";
+  }
+}
+
+TEST(Install, InstalledCheckerFindsTheDoorDirectoryPlayable) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  std::string out;
+  EXPECT_EQ(RunShell(Quote(inst.prefix.path + "/bin/tazvik-check") + " " + Quote(inst.door), out), 0) << out;
+  EXPECT_EQ(out, inst.door + ": everything is playable\n");
+}
+
+// The installed door run as a BBS runs it: in its directory, the handle
+// as its argument; it shows the opening screen, plays level 1 and quits.
+TEST(Install, InstalledDoorPlaysInItsDirectory) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  DoorProcess door(inst.door, {"%H"}, inst.prefix.path + "/bin/tazvik");
+  ASSERT_NE(door.WaitFor(ReadFile(inst.door + "/Tazvik.Ope"), 5000), std::string::npos);
+  door.Send(" ");
+  ASSERT_NE(door.WaitFor(Esc("[2;3H") + Esc("[0;37;40;1m") + "{}", 5000), std::string::npos);
+  door.Send("\x1bY");
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_EQ(ReadFile(inst.door + "/Kestrap.Tra"), "<32><27>Y");
+}
+
+}  // namespace
