@@ -1,7 +1,6 @@
 // The level checker.
 #include "game/checker.h"
 
-#include <dirent.h>
 
 #include <cstdlib>
 #include <map>
@@ -19,19 +18,18 @@ static std::string Cell(int column, int row) {
 
 // The level numbers present in dir, in order, with their file names;
 // false when dir cannot be listed.
+static void AddLevelFile(const char* entry, void* context) {
+  std::map<long, std::string>& levels = *static_cast<std::map<long, std::string>*>(context);
+  std::string name = entry;
+  if (name.rfind("Tazvik.", 0) != 0 || name.size() == 7) return;
+  std::string digits = name.substr(7);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') return;
+  if (digits.size() > 5) return;
+  levels[std::strtol(digits.c_str(), nullptr, 10)] = name;
+}
+
 static bool LevelFiles(const std::string& dir, std::map<long, std::string>& levels) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.rfind("Tazvik.", 0) != 0 || name.size() == 7) continue;
-    std::string digits = name.substr(7);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits[0] == '0') continue;
-    if (digits.size() > 5) continue;
-    levels[std::strtol(digits.c_str(), nullptr, 10)] = name;
-  }
-  closedir(d);
-  return true;
+  return RtListDirectory(dir.c_str(), AddLevelFile, &levels);
 }
 
 // Line lengths as the game reads them (capped at 255, like the game).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
@@ -303,6 +304,16 @@ void RtCommit(RtOutFile& file) {
   file.fd = -1;
   if (rename(file.tempPath, file.path) != 0) FailOut(file, SystemError());
   file.tempPath[0] = 0;
+}
+
+// ============================================================ directories
+
+bool RtListDirectory(const char* dir, void (*each)(const char* name, void* context), void* context) {
+  DIR* d = opendir(dir);
+  if (!d) return false;
+  while (dirent* e = readdir(d)) each(e->d_name, context);
+  closedir(d);
+  return true;
 }
 
 // ============================================================ locking

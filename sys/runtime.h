@@ -88,6 +88,12 @@ void RtCloseOut(RtOutFile& file);
 // On failure the temporary file is removed and the old file stays.
 void RtCommit(RtOutFile& file);
 
+// ---- Directories -------------------------------------------------------
+
+// Calls each(name, context) for every entry of dir; false when dir cannot
+// be read.
+bool RtListDirectory(const char* dir, void (*each)(const char* name, void* context), void* context);
+
 // ---- Locking between processes ----------------------------------------
 
 // Holds an exclusive lock on the named companion file until RtUnlock.
