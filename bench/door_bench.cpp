@@ -235,6 +235,7 @@ struct RunResult {
   int64_t wireBytes = 0;
   int64_t terminalBytes = 0;
   double callerPercent = 0;  // the caller's side, of one core
+  double waitUsPerStep = 0;  // runnable doors waiting for a CPU, per step
 };
 
 // Doors at the given paces, one each, all brought to the field level, then
@@ -268,6 +269,7 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
   std::vector<int> order;
   std::vector<RunResult> results;
   std::vector<double> cpuNs;
+  std::vector<double> waitNs;
   for (size_t i = 0; i < players.size(); i++) {
     Player& p = players[i];
     p.recording = false;
@@ -277,12 +279,15 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
       order.push_back(p.pace);
       results.emplace_back();
       cpuNs.push_back(0);
+      waitNs.push_back(0);
     }
     RunResult& r = results[k];
     r.doors++;
     if (p.phase != kPlay) continue;
     r.reached++;
-    cpuNs[k] += static_cast<double>(CpuOf(p.proc.pid).runNs - before[i].runNs);
+    ProcCpu after = CpuOf(p.proc.pid);
+    cpuNs[k] += static_cast<double>(after.runNs - before[i].runNs);
+    waitNs[k] += static_cast<double>(after.waitNs - before[i].waitNs);
     r.rssKiB += static_cast<double>(RssKiB(p.proc.pid));
     r.pssKiB += static_cast<double>(PssKiB(p.proc.pid));
     r.overshootMs.insert(r.overshootMs.end(), p.overshootMs.begin(), p.overshootMs.end());
@@ -298,6 +303,7 @@ static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int window
     r.rssKiB /= r.reached;
     r.pssKiB /= r.reached;
     r.callerPercent = callerPercent;
+    if (r.steps > 0) r.waitUsPerStep = waitNs[k] / 1e3 / static_cast<double>(r.steps);
   }
   close(pump.epoll);
   StopAll(players);
@@ -319,8 +325,11 @@ static void Pace(int windowMs) {
   const int paces[3] = {100, 50, 15};
   for (int i = 0; i < 3; i++) {
     const RunResult& r = results[static_cast<size_t>(i)];
-    fprintf(stderr, "pace %d: %zu steps, %d late turns, CPU %.3f%%\n", paces[i], r.overshootMs.size(), r.stalls,
-            r.cpuPercent);
+    fprintf(stderr,
+            "pace %d: %zu steps, %d late turns, CPU %.3f%%, waited for a CPU %.1f us per step on average, "
+            "overshoot p90 %.3f p99 %.3f max %.3f ms\n",
+            paces[i], r.overshootMs.size(), r.stalls, r.cpuPercent, r.waitUsPerStep, Percentile(r.overshootMs, 90),
+            Percentile(r.overshootMs, 99), Percentile(r.overshootMs, 100));
     Row(Fmt("Pace %d ms: overshoot median / p99 (%zu steps)", paces[i], r.overshootMs.size()),
         Fmt("%.3f / %.3f ms", Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99)), "< 1 / < 3 ms",
         PaceMet(r));
@@ -344,9 +353,10 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
     bool met = PaceMet(r);
     fprintf(stderr,
             "scale %4d doors: %d playing, overshoot median %.3f p99 %.3f ms over %zu steps, %d late turns, "
-            "CPU %.2f%% per door (all doors %.0f%%), caller's side %.0f%%, VmRSS %.0f KiB, Pss %.0f KiB\n",
+            "CPU %.2f%% per door (all doors %.0f%%), caller's side %.0f%%, waited for a CPU %.1f us per step, "
+            "VmRSS %.0f KiB, Pss %.0f KiB\n",
             n, r.reached, Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99), r.overshootMs.size(),
-            r.stalls, r.cpuPercent, r.cpuPercent * r.reached, r.callerPercent, r.rssKiB, r.pssKiB);
+            r.stalls, r.cpuPercent, r.cpuPercent * r.reached, r.callerPercent, r.waitUsPerStep, r.rssKiB, r.pssKiB);
     Row(Fmt("Scale %d doors at pace 15: overshoot median / p99", n),
         Fmt("%.3f / %.3f ms (%d playing, CPU %.2f%%/door)", Percentile(r.overshootMs, 50),
             Percentile(r.overshootMs, 99), r.reached, r.cpuPercent),

@@ -202,7 +202,9 @@ ProcCpu CpuOf(pid_t pid) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
       std::string s = ReadSmall(tasks + "/" + e->d_name + "/schedstat");
-      cpu.runNs += strtoll(s.c_str(), nullptr, 10);
+      char* rest = nullptr;
+      cpu.runNs += strtoll(s.c_str(), &rest, 10);
+      cpu.waitNs += strtoll(rest, nullptr, 10);
     }
     closedir(d);
   }

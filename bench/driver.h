@@ -53,6 +53,7 @@ void Stop(pid_t pid);
 struct ProcCpu {
   int64_t ticksNs = 0;  // utime + stime from /proc/PID/stat, in ns
   int64_t runNs = 0;    // time on a CPU from /proc/PID/task/*/schedstat
+  int64_t waitNs = 0;   // time runnable but waiting for a CPU, from the same
 };
 ProcCpu CpuOf(pid_t pid);
 // VmRSS and Pss in KiB (0 when unknown).
