@@ -24,38 +24,6 @@ const std::string kBlocks = "\xDB\xDB";
 
 std::string Go(int x, int y) { return Esc("[" + std::to_string(y) + ";" + std::to_string(x) + "H"); }
 
-// A SEQPACKET pair as the connection keeps every write a record of its own.
-struct PacketWire {
-  int door = -1;
-  int caller = -1;
-  PacketWire() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
-    door = fds[0];
-    caller = fds[1];
-    fcntl(caller, F_SETFL, O_NONBLOCK);
-    int size = 4 << 20;
-    setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    LocalMode = false;
-    CommHandle = static_cast<uint16_t>(door);
-  }
-  ~PacketWire() {
-    LocalMode = true;
-    CommHandle = 0;
-    close(door);
-    close(caller);
-  }
-  std::vector<std::string> Take() {
-    std::vector<std::string> writes;
-    char buf[1024];
-    for (;;) {
-      ssize_t n = recv(caller, buf, sizeof buf, 0);
-      if (n < 0) break;
-      writes.emplace_back(buf, static_cast<size_t>(n));
-    }
-    return writes;
-  }
-};
 
 BoardRow RowOf(const std::string& cells) {
   return BoardRow(reinterpret_cast<const uint8_t*>(cells.data()), static_cast<int>(cells.size()));
@@ -207,7 +175,7 @@ TEST(DrawBoardRow, WallFoodFoodBlankWall) {
       Esc("[0;36;40;1m"), "\xDB\xDB", Esc("[0;31;40;1m"), "<>", Esc("[0;36;40;1m"), Esc("[0;31;40;1m"), "<>",
       Esc("[0;36;40;1m"), "  \xDB\xDB", Esc("[K"),
   };
-  EXPECT_EQ(wire.Take(), want);
+  EXPECT_EQ(wire.Writes(), want);
 }
 
 TEST(DrawBoardRow, EmptyRowIsColourAndClearOnly) {
@@ -215,7 +183,7 @@ TEST(DrawBoardRow, EmptyRowIsColourAndClearOnly) {
   PacketWire wire;
   DrawBoardRow(RowOf(""));
   std::vector<std::string> want = {Esc("[0;36;40;1m"), Esc("[K")};
-  EXPECT_EQ(wire.Take(), want);
+  EXPECT_EQ(wire.Writes(), want);
 }
 
 // Snake cells and any other byte are drawn as wall blocks; cells past the
@@ -228,7 +196,7 @@ TEST(DrawBoardRow, OtherBytesAreBlocksAndPastLengthIsSkipped) {
   row.ch[4] = '#';
   DrawBoardRow(row);
   std::vector<std::string> want = {Esc("[0;36;40;1m"), "\xDB\xDB  \xDB\xDB", Esc("[K")};
-  EXPECT_EQ(wire.Take(), want);
+  EXPECT_EQ(wire.Writes(), want);
 }
 
 }  // namespace

@@ -216,41 +216,11 @@ TEST(Output, LocalModePacksNothingAndSendsNothing) {
 
 // ================================================================ one write per text
 
-// A datagram socketpair keeps write boundaries, so every write, a zero-byte
-// one included, arrives as its own datagram.
-struct DatagramWire {
-  int door = -1, caller = -1;
-  DatagramWire() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_DGRAM, 0, fds) != 0) abort();
-    door = fds[0];
-    caller = fds[1];
-    fcntl(caller, F_SETFL, O_NONBLOCK);
-    LocalMode = false;
-    CommHandle = static_cast<uint16_t>(door);
-  }
-  ~DatagramWire() {
-    LocalMode = true;
-    CommHandle = 0;
-    close(door);
-    close(caller);
-  }
-  std::vector<std::string> Writes() {
-    std::vector<std::string> out;
-    char buf[1024];
-    for (;;) {
-      ssize_t n = recv(caller, buf, sizeof buf, 0);
-      if (n < 0) break;
-      out.emplace_back(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
-};
 
 TEST(Output, OneWritePerTextAndPerCode) {
   for (uint8_t mode : {0, 1}) {
     ResetAll();
-    DatagramWire wire;
+    PacketWire wire;
     TermMode = mode;
     DoorWrite(T("hello"));
     DoorGotoXY(3, 4);
@@ -268,7 +238,7 @@ TEST(Output, OneWritePerTextAndPerCode) {
 
 TEST(Output, EmptyTextIsOneZeroByteWriteAndReachesTheMirror) {
   ResetAll();
-  DatagramWire wire;
+  PacketWire wire;
   DoorWrite(T("\x1b[1"));
   DoorWrite(Text());
   DoorWrite(T("0;5H"));

@@ -19,39 +19,6 @@ namespace {
 const std::string kCyan = Esc("[0;36;40;1m");
 const std::string kClearScreen = Esc("[2J");
 
-// A SEQPACKET pair as the connection keeps every write a record of its
-// own, an empty write included.
-struct PacketWire {
-  int door = -1;
-  int caller = -1;
-  PacketWire() {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
-    door = fds[0];
-    caller = fds[1];
-    fcntl(caller, F_SETFL, O_NONBLOCK);
-    int size = 4 << 20;
-    setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    LocalMode = false;
-    CommHandle = static_cast<uint16_t>(door);
-  }
-  ~PacketWire() {
-    LocalMode = true;
-    CommHandle = 0;
-    close(door);
-    close(caller);
-  }
-  std::vector<std::string> Take() {
-    std::vector<std::string> writes;
-    char buf[1024];
-    for (;;) {
-      ssize_t n = recv(caller, buf, sizeof buf, 0);
-      if (n < 0) break;
-      writes.emplace_back(buf, static_cast<size_t>(n));
-    }
-    return writes;
-  }
-};
 
 // Printable bytes that differ from one position to the next.
 std::string Pattern(size_t n) {
@@ -77,7 +44,7 @@ TEST_P(ScreenBlockTest, FileGoesOutInBlocksOf255) {
   PacketWire wire;
   ShowScreen(Text("Tazvik.Ope"));
 
-  std::vector<std::string> writes = wire.Take();
+  std::vector<std::string> writes = wire.Writes();
   ASSERT_EQ(writes.size(), 2 + c.blocks.size());
   EXPECT_EQ(writes[0], kCyan);
   EXPECT_EQ(writes[1], kClearScreen);
@@ -116,7 +83,7 @@ TEST(ShowScreen, MissingFileShowsMessageTopLeftInLightCyan) {
   ShowScreen(Text("Tazvik.Ope"));
 
   std::vector<std::string> want = {kCyan, kClearScreen, "Screen missing : Tazvik.Ope"};
-  EXPECT_EQ(wire.Take(), want);
+  EXPECT_EQ(wire.Writes(), want);
   const std::string message = "Screen missing : Tazvik.Ope";
   EXPECT_EQ(ConsoleRowText(1), message + std::string(80 - message.size(), ' '));
   for (int x = 1; x <= static_cast<int>(message.size()); x++) EXPECT_EQ(ConsoleCellAt(x, 1).attr, 0x0B) << x;
@@ -147,7 +114,7 @@ TEST(ShowScreen, CodeSplitByBlockBoundaryTakesEffect) {
   PacketWire wire;
   ShowScreen(Text("Tazvik.Fam"));
 
-  std::vector<std::string> writes = wire.Take();
+  std::vector<std::string> writes = wire.Writes();
   ASSERT_EQ(writes.size(), 4u);
   EXPECT_EQ(writes[2], content.substr(0, 255));
   EXPECT_EQ(writes[3], content.substr(255));

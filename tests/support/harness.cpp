@@ -73,6 +73,36 @@ void Wire::Send(const std::string& bytes) {
   (void)ignored;
 }
 
+PacketWire::PacketWire() {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
+  door = fds[0];
+  caller = fds[1];
+  fcntl(caller, F_SETFL, O_NONBLOCK);
+  int size = 4 << 20;
+  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  LocalMode = false;
+  CommHandle = static_cast<uint16_t>(door);
+}
+
+PacketWire::~PacketWire() {
+  LocalMode = true;
+  CommHandle = 0;
+  close(door);
+  close(caller);
+}
+
+std::vector<std::string> PacketWire::Writes() {
+  std::vector<std::string> writes;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = recv(caller, buf, sizeof buf, 0);
+    if (n < 0) break;
+    writes.emplace_back(buf, static_cast<size_t>(n));
+  }
+  return writes;
+}
+
 static const char* const kCp437[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",

@@ -24,6 +24,16 @@ struct Wire {
   void Send(const std::string& bytes);  // keys from the caller
 };
 
+// Like Wire, but every DoorWrite arrives as a record of its own (an empty
+// write included): a SEQPACKET socketpair keeps the write boundaries.
+struct PacketWire {
+  int door = -1;
+  int caller = -1;
+  PacketWire();
+  ~PacketWire();
+  std::vector<std::string> Writes();
+};
+
 // The console model as 25 lines of 80 UTF-8 characters, then (with attrs)
 // 25 lines of 80 two-digit hex attributes and "cursor COL ROW": the format
 // of `ansi-screen --attrs`.
