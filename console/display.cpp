@@ -316,17 +316,15 @@ bool ConsoleShowing() { return gShowing != 0; }
 
 // A terminal of fixed size on this descriptor, repainted from scratch.
 void ConsoleAttachTerminal(int fd, int columns, int rows) {
+  uint64_t drawn = D.bytes;
+  bool begun = D.begun;
+  D = Display{};
   D.fd = fd;
   D.attached = true;
+  D.begun = begun;
   D.columns = columns;
   D.rows = rows;
-  D.frontValid = false;
-  D.noticeColumns = 0;
-  D.noticeRows = 0;
-  D.sgr = -1;
-  D.cursorX = 0;
-  D.cursorY = 0;
-  D.len = 0;
+  D.bytes = drawn;
   tDisplayThread = true;
   gShowing = 1;
   OsSetIdleHook(ConsolePresent);
@@ -346,17 +344,5 @@ void ConsoleStdLinePlain(const char* line) {
 void ConsoleDisplayResetForTest() {
   gShowing = 0;
   gRestoreFd = -1;
-  D.fd = -1;
-  D.attached = false;
-  D.begun = false;
-  D.columns = kConsoleColumns;
-  D.rows = kConsoleRows;
-  D.frontValid = false;
-  D.noticeColumns = 0;
-  D.noticeRows = 0;
-  D.sgr = -1;
-  D.cursorX = 0;
-  D.cursorY = 0;
-  D.bytes = 0;
-  D.len = 0;
+  D = Display{};
 }
