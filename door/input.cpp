@@ -150,7 +150,15 @@ void InputThread() {
     int c = ReadOneChar();
     DoorQueueKey(c);
     if (c < 0) return;
-    while (q.count.load() >= kDoorQueueSize) OsSleep(kFullQueueSleepMs);
+    while (q.count.load() >= kDoorQueueSize) {
+      // A caller who floods the line and hangs up must not keep the node
+      // busy until the flood is played out.
+      if (!LocalMode && OsPeerGone(CommHandle)) {
+        DoorQueueKey(-1);
+        return;
+      }
+      OsSleep(kFullQueueSleepMs);
+    }
   }
 }
 
@@ -195,7 +203,9 @@ uint16_t DoorReadKeyExt() {
 }
 
 int16_t DoorKeysWaiting() {
-  DoorCheckCarrier();
+  // Only the play loop polls: once the caller is gone there is nothing left
+  // to play for, whatever keys are still queued.
+  if (Queue().callerGone.load()) RtExit(1);
   return static_cast<int16_t>(Queue().count.load());
 }
 

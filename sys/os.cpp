@@ -85,6 +85,12 @@ OsReadResult OsReadByte(int fd, uint8_t& byte) {
   return kOsReadGone;
 }
 
+bool OsPeerGone(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool OsWaitReadable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
   int r;

@@ -30,6 +30,9 @@ enum OsReadResult { kOsReadGot, kOsReadNothing, kOsReadGone };
 // EINTR. Gone: end of file or a hard error (the caller hung up).
 OsReadResult OsReadByte(int fd, uint8_t& byte);
 
+// True when the other end has hung up, even with unread bytes left.
+bool OsPeerGone(int fd);
+
 // Waits up to timeoutMs for the descriptor to become readable.
 bool OsWaitReadable(int fd, int timeoutMs);
 

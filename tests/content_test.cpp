@@ -225,11 +225,14 @@ TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
   ASSERT_NE(field, std::string::npos) << "level 2 was not drawn after the box";
   // The snake moves in level 2: a head drawn after the field.
   ASSERT_NE(door.WaitFor("{}", 20000, field + level2.size()), std::string::npos);
+  // A caller who hangs up mid-level ends the demonstration at once.
   door.HangUp();
-  EXPECT_EQ(door.Wait(60000), 1);
-  // The door took the opening key, then every recorded key in order.
+  EXPECT_EQ(door.Wait(5000), 1);
+  // The door took the opening key, then the recorded keys in order.
   std::string rec = ReadFile(kContent + "/Tazvik.Rec");
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>" + rec.substr(0, rec.find('\r')));
+  std::string trace = dir.Read("Kestrap.Tra");
+  ASSERT_EQ(trace.substr(0, 4), "<32>");
+  EXPECT_EQ(trace.substr(4), rec.substr(0, trace.size() - 4));
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
 }
 

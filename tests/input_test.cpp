@@ -205,8 +205,10 @@ TEST_F(InputTest, TimeOutWithHaltEndsWithCode1) {
 
 enum GoneProbe { kProbeReadKey, kProbeKeysWaiting, kProbeWrite, kProbeReadLine };
 
-// The caller hangs up with keys still queued: they are handed out first,
-// then the probe ends the program at once (well before the key time-out).
+// The caller hangs up with keys still queued: the prompts hand them out
+// first (a name typed ahead is kept), then the probe ends the program at
+// once (well before the key time-out). The play loop's poll ends it at
+// once, queued keys or not: there is nothing left to play for.
 static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
   LimitChild();
   Wire wire;  // remote mode: DoorWrite checks the carrier too
@@ -214,7 +216,10 @@ static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
   RtAddExitProc(DoorExitHook);
   Feed("hi");
   DoorQueueKey(-1);
-  if (DoorKeysWaiting() != 2) _exit(51);
+  if (probe == kProbeKeysWaiting) {
+    DoorKeysWaiting();
+    _exit(50);
+  }
   DoorWrite(Text("still here"));
   if (ReadKeys(2) != "hi") _exit(52);
   Text line;
@@ -235,12 +240,12 @@ static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
   _exit(53);
 }
 
-TEST_F(InputTest, CallerGoneEndsWithCode1OnceTheQueueIsEmpty) {
+TEST_F(InputTest, CallerGoneEndsWithCode1) {
   const GoneProbe probes[] = {kProbeReadKey, kProbeKeysWaiting, kProbeWrite, kProbeReadLine};
   for (GoneProbe probe : probes) {
     SCOPED_TRACE("probe " + std::to_string(probe));
     EXPECT_EXIT(HangUpThenProbe(dir.path + "/Kestrap.Tra", probe), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("Kestrap.Tra"), "hi");
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), probe == kProbeKeysWaiting ? "" : "hi");
   }
 }
 
