@@ -46,23 +46,6 @@ void ExpectRow(int r, const std::string& cells) {
   EXPECT_EQ(all, want) << "row " << r;
 }
 
-// The bytes of a drawn row: walls and blanks gathered, each food cell in
-// its own colour.
-std::string DrawnRow(const std::string& cells) {
-  std::string out = kField, pending;
-  for (char c : cells) {
-    if (c == '.') {
-      out += pending;
-      pending.clear();
-      out += kFood + "<>" + kField;
-    } else if (c == ' ') {
-      pending += "  ";
-    } else {
-      pending += kBlocks;
-    }
-  }
-  return out + pending + kEol;
-}
 
 struct LevelCase {
   const char* fixture;

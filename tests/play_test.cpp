@@ -30,21 +30,6 @@ std::string Tail(int c, int r) { return Go(2 * c - 1, r) + "  "; }
 // What the set-up draws at the start cell (2, 2).
 const std::string kStart = Go(3, 2) + kSnake + "{}" + kSnake;
 
-std::string DrawnRow(const std::string& cells) {
-  std::string out = kField, pending;
-  for (char c : cells) {
-    if (c == '.') {
-      out += pending;
-      pending.clear();
-      out += kFood + "<>" + kField;
-    } else if (c == ' ') {
-      pending += "  ";
-    } else {
-      pending += "\xDB\xDB";
-    }
-  }
-  return out + pending + kEol;
-}
 
 // The quit prompt, the redraw of row 24 under it and the snake colour back.
 std::string Prompt(const std::string& row24) {

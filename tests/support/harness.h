@@ -103,3 +103,7 @@ struct DoorProcess {
 int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::string& out, int timeoutMs = 10000);
 
 std::string Esc(const std::string& rest);  // "\x1b" + rest
+
+// The bytes a board row of these cells is drawn with in ANSI: walls and
+// blanks gathered into one write, each food cell in its own colour.
+std::string DrawnRow(const std::string& cells);
