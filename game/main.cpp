@@ -1,26 +1,24 @@
-// The entry: the handle from the command line, the door, one game.
+// The entry: the command line, the door, one game.
 #include "console/console.h"
 #include "door/input.h"
+#include "game/cmdline.h"
 #include "game/flow.h"
 #include "sys/os.h"
 #include "sys/runtime.h"
-#include "text/text.h"
 
 int main(int argc, char** argv) {
   RtInstallNewHandler();
   OsInstallSignals(1);
   ConsoleSetup();
 
-  int16_t handle = 0;
-  if (argc < 2 || !ParseNumber(Text(argv[1]), handle)) {
+  CmdLine cmd;
+  if (!CmdLineParse(argc, argv, cmd) || !cmd.hasHandle) {
     ConsoleStdLine("Tazvik <handle>");
     RtExit(1);
   }
 
-  DoorOpen(static_cast<uint16_t>(handle));
-  for (int i = 2; i < argc; i++) {
-    if (UpCaseText(Text(argv[i])) == "DEMO") DemoMode = true;
-  }
+  DoorOpen(static_cast<uint16_t>(cmd.handle));
+  DemoMode = cmd.demo;
   RunGame();
   RtExit(0);
 }
