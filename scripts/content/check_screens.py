@@ -5,8 +5,8 @@ Each file may hold only printable bytes and two kinds of code: ESC[r;cH
 inside the 80 x 25 screen and the full colour form ESC[0;3f;4b(;1)(;5)m. It
 must show the same picture with deferred wrapping, immediate wrapping (the
 door's own mirror) and plain xterm, so nothing scrolls; and the areas the
-game draws over must stay blank on black. Needs node and the ansi-screen
-tool (ANSI_SCREEN overrides its path).
+game draws over must stay blank on black. Needs node and
+tests/tools/ansi-screen.js with its emulator (ANSI_SCREEN overrides its path).
 """
 
 import os
@@ -16,7 +16,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.join(HERE, "..", "..", "content")
-TOOL = os.environ.get("ANSI_SCREEN", "/work/shared/tools/ansi-screen")
+TOOL = os.environ.get("ANSI_SCREEN", os.path.join(HERE, "..", "..", "tests", "tools", "ansi-screen.js"))
 
 # areas the game writes over: (first column, first row, last column, last row)
 RESERVED = {

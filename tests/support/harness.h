@@ -43,7 +43,7 @@ std::string Cp437ToUtf8(uint8_t byte);
 // One row of the console as UTF-8 text (column 1 to 80).
 std::string ConsoleRowText(int row);
 
-// Renders bytes with ../shared/tools/ansi-screen; extra are its options
+// Renders bytes with tests/tools/ansi-screen.js (xterm.js); extra are its options
 // (e.g. "--attrs --wrap immediate"). Empty when the tool cannot run.
 std::string AnsiScreen(const std::string& bytes, const std::string& extra);
 bool AnsiScreenAvailable();
