@@ -1,6 +1,8 @@
 # make        build build/tazvik and build/tazvik-check
 # make play   a local game on the shipped files, in run/
 # make demo   the demonstration run, in run/
+# make check  the quick loop: the plain build and its tests, but for the
+#             one that waits out the real two-minute key time-out
 # make test   the whole suite: plain, ASan+UBSan, TSan (threaded tests and a
 #             whole game) and the fuzz corpora as regression tests
 # make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
@@ -12,7 +14,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all run build install play demo test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
+.PHONY: all run build install play demo check test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
 
 all: build
 
@@ -37,6 +39,11 @@ demo: run
 	@cd run && ../build/tazvik 0 DEMO
 
 test: deps test-plain test-asan test-tsan test-fuzz
+
+check: deps
+	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS) -LE slow
 
 test-plain:
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null

@@ -3,6 +3,7 @@
 // wire show each step's drawing exactly.
 #include <unistd.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 
@@ -210,6 +211,31 @@ TEST_F(PlayTest, LevelWithoutFoodEndsAfterOneStep) {
   EXPECT_EQ(o.points, 0);
   EXPECT_EQ(o.elapsed, 125);  // the clock is read at the start and at the end
   EXPECT_EQ(o.bytes, kStart);
+}
+
+// Every step sleeps the pace, and never less than 15 ms: from the
+// eleventh level on the pace drops below that, and without the floor the
+// snake would run as fast as the machine. A lower bound on wall time is
+// safe on a loaded machine.
+TEST_F(PlayTest, EachStepSleepsThePaceButAtLeastFifteenMilliseconds) {
+  const struct {
+    int32_t pace;
+    int32_t atLeastMs;
+  } cases[] = {{-20, 15}, {1, 15}, {14, 15}, {15, 15}, {40, 40}};
+  constexpr int kSteps = 4;  // one step per level without food
+  for (const auto& c : cases) {
+    dir_.CopyFixture("play/no_food.lvl", "Tazvik.1");
+    ChangeDir cd(dir_.path);
+    Wire wire;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; i++) {
+      ASSERT_TRUE(LoadLevel(Text("Tazvik.1")));
+      int32_t points = 0, elapsed = 0;
+      ASSERT_FALSE(PlayLevel(c.pace, points, elapsed));
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, kSteps * c.atLeastMs) << "pace " << c.pace;
+  }
 }
 
 // Outside the 24 x 40 grid counts as wall: a gap in the border lets the

@@ -105,8 +105,6 @@ std::vector<std::string> PacketWire::Writes() {
 }
 
 
-std::string Cp437ToUtf8(uint8_t byte) { return kConsoleGlyphs[byte]; }
-
 std::string ConsoleRowText(int row) {
   std::string line;
   for (int x = 1; x <= kConsoleColumns; x++) line += Cp437ToUtf8(ConsoleCellAt(x, row).ch);

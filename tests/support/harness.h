@@ -38,7 +38,9 @@ struct PacketWire {
 // 25 lines of 80 two-digit hex attributes and "cursor COL ROW": the format
 // of `ansi-screen --attrs`.
 std::string ConsoleDump(bool attrs);
-// Code page 437 byte to its UTF-8 glyph (NUL as a blank).
+// Code page 437 byte to the glyph a PC screen shows (NUL and 0xFF as
+// blanks), from the tests' own table, kept apart from the console's.
+uint32_t Cp437CodePoint(uint8_t byte);
 std::string Cp437ToUtf8(uint8_t byte);
 // One row of the console as UTF-8 text (column 1 to 80).
 std::string ConsoleRowText(int row);
