@@ -49,13 +49,23 @@ void ConsoleStdLine(const char* line);
 // (alternate screen) when `show` and standard output is a terminal;
 // Present repaints the changed cells and places the cursor; the restore
 // is registered as an exit procedure. ConsoleShowing tells whether the
-// terminal is being drawn.
+// terminal is being drawn (a watched view waiting for its turn is not).
 void ConsoleBeginDisplay(bool show);
 void ConsolePresent();
 bool ConsoleShowing();
+// The view of a remote game on the operator's terminal (standard output),
+// which only watches: drawn without ever waiting (a terminal that takes
+// nothing, stopped or frozen, lets the view fall behind; it catches up in
+// one repaint once bytes go through again), and only while this door holds
+// the terminal's lock: the other doors on it keep their view in memory and
+// one of them takes over, repainting, when the drawing door ends. The
+// drawing door keeps the terminal raw; every end gives it back.
+void ConsoleBeginWatch();
 // Draws to this descriptor instead of standard output, with the given
 // size (tests and benchmarks). Counts what was written.
 void ConsoleAttachTerminal(int fd, int columns, int rows);
+// The same as a watched view (tests).
+void ConsoleWatchTerminal(int fd, int columns, int rows);
 uint64_t ConsoleBytesDrawn();
 
 // Puts standard input into raw mode when it is a terminal, so local keys

@@ -1,7 +1,12 @@
 // Showing the console model on the local terminal. A front buffer holds
 // what the terminal shows; each present sends only the cells that differ,
 // in one write, with the shortest cursor moves and colour changes.
-#include <csignal>
+//
+// A local game owns its terminal and writes to it plainly. The view of a
+// remote game is only watched: it is drawn without ever waiting (the
+// caller's game must not stop because the operator's terminal does), and
+// only by the door that holds the lock on that terminal, so several doors
+// started from one console do not draw over each other.
 #include <cstring>
 #include <unistd.h>
 
@@ -37,6 +42,8 @@ static const uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct Display {
   int fd = -1;
   bool attached = false;  // size fixed by ConsoleAttachTerminal
+  bool watched = false;   // a remote game's view: never waits, drawn only as owner
+  bool owner = false;     // holds the terminal's lock (always, when not watched)
   bool begun = false;     // alternate screen taken, restore registered
   int columns = kConsoleColumns;
   int rows = kConsoleRows;
@@ -48,28 +55,74 @@ struct Display {
   int cursorY = 0;
   int sgr = -1;  // attribute the terminal draws with; -1 when unknown
   uint64_t bytes = 0;
+  // out[sent..len) is drawn but not yet taken by a watched terminal; the
+  // front buffer already counts it as shown. A whole repaint fits.
+  size_t sent = 0;
   size_t len = 0;
-  char out[16384] = {};
+  bool lost = false;  // bytes of a repaint did not fit: repaint afresh
+  char out[65536] = {};
 };
 static Display D;
 
-// Read by the exit procedure, which may run in a signal handler.
-static volatile sig_atomic_t gShowing = 0;
-static volatile sig_atomic_t gRestoreFd = -1;
+static bool gShowing = false;
+// The terminal the exit procedure gives back; -1 while none was taken.
+static int gRestoreFd = -1;
 
 // The sleeping reader thread must not paint: only the thread that set the
 // display up does.
 static thread_local bool tDisplayThread = false;
 
+// A watched terminal that reports an error (its window closed) is drawn
+// on no more; the view goes on in memory.
+static void TerminalGone() {
+  gShowing = false;
+  D.sent = 0;
+  D.len = 0;
+}
+
+// Hands a watched terminal what it takes now.
+static void Send() {
+  if (D.sent < D.len) {
+    long n = OsWriteSome(D.fd, reinterpret_cast<const uint8_t*>(D.out + D.sent), D.len - D.sent);
+    if (n < 0) {
+      TerminalGone();
+      return;
+    }
+    D.sent += static_cast<size_t>(n);
+    D.bytes += static_cast<uint64_t>(n);
+  }
+  if (D.sent == D.len) {
+    D.sent = 0;
+    D.len = 0;
+  }
+}
+
 static void Flush() {
+  if (D.watched) {
+    Send();
+    return;
+  }
   if (D.len == 0) return;
   OsWriteAll(D.fd, reinterpret_cast<const uint8_t*>(D.out), D.len);
   D.bytes += D.len;
   D.len = 0;
 }
 
+// Codes are put whole or not at all, so a dropped one never leaves a
+// half code on the terminal.
 static void Put(const char* bytes, size_t count) {
-  if (D.len + count > sizeof D.out) Flush();
+  if (D.len + count > sizeof D.out) {
+    Flush();
+    if (D.sent > 0) {
+      memmove(D.out, D.out + D.sent, D.len - D.sent);
+      D.len -= D.sent;
+      D.sent = 0;
+    }
+    if (D.len + count > sizeof D.out) {
+      D.lost = true;
+      return;
+    }
+  }
   memcpy(D.out + D.len, bytes, count);
   D.len += count;
 }
@@ -241,9 +294,38 @@ static void ShowNotice() {
   D.cursorY = 0;
 }
 
+// A watched view starts drawing once its door holds the terminal: raw, so
+// that what the operator types is neither echoed into the picture nor
+// taken as flow control, and on the alternate screen, repainted whole.
+static bool TakeOver() {
+  if (!OsTryLock(D.fd)) return false;
+  D.owner = true;
+  OsRawMode(D.fd);
+  if (!D.attached && !OsTerminalSize(D.fd, D.columns, D.rows)) {
+    D.columns = kConsoleColumns;
+    D.rows = kConsoleRows;
+  }
+  gRestoreFd = D.fd;
+  PutText("\x1b[?1049h");
+  D.frontValid = false;
+  D.noticeColumns = 0;
+  D.sgr = -1;
+  D.cursorX = 0;
+  D.cursorY = 0;
+  return true;
+}
+
 // Repaints what changed since the last present and places the cursor.
+// A watched terminal that has not taken the last repaint yet skips this
+// one: the view falls behind, and the next present after it took the rest
+// brings every changed cell up to date at once.
 void ConsolePresent() {
   if (!gShowing || !tDisplayThread) return;
+  if (D.watched) {
+    if (!D.owner && !TakeOver()) return;
+    Send();
+    if (D.len > 0 || !gShowing) return;
+  }
   if (!D.attached && OsTakeResized()) {
     int columns, rows;
     if (OsTerminalSize(D.fd, columns, rows)) {
@@ -268,26 +350,53 @@ void ConsolePresent() {
     }
   }
   MoveTo(ConsoleWhereX(), ConsoleWhereY());
+  if (D.lost) {
+    D.lost = false;
+    D.frontValid = false;  // the next present clears and draws everything
+  }
   Flush();
 }
 
-// Exit procedure: the terminal as it was found (signal-safe).
+// How long the end waits for a watched terminal to take its last bytes.
+constexpr int kLeaveWaitMs = 50;
+
+// Exit procedure: the terminal as it was found.
 static void RestoreTerminal() {
   static const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
   int fd = gRestoreFd;
   gRestoreFd = -1;
-  gShowing = 0;
-  if (fd >= 0) {
-    ssize_t ignored = write(fd, kLeave, sizeof kLeave - 1);
-    (void)ignored;
+  bool showing = gShowing;
+  gShowing = false;
+  if (!D.watched) {
+    if (fd >= 0) {
+      ssize_t ignored = write(fd, kLeave, sizeof kLeave - 1);
+      (void)ignored;
+    }
+    OsRestoreTerminals();
+    return;
   }
-  OsRestoreTerminals();
+  if (fd < 0) return;
+  // After the rest of the last repaint, or the code would land inside a
+  // half-sent one; a terminal that takes nothing is left as it is.
+  if (showing) {
+    PutText(kLeave);
+    int64_t deadline = OsMonotonicMs() + kLeaveWaitMs;
+    Send();
+    while (D.len > 0) {
+      int64_t left = deadline - OsMonotonicMs();
+      if (left <= 0 || !OsWaitWritable(fd, static_cast<int>(left))) break;
+      Send();
+    }
+  }
+  // What the operator typed at the door is not for the BBS.
+  OsDiscardInput(fd);
+  OsRestoreTerminal(fd);
 }
 
 // Takes over standard output (or the attached terminal) when asked to show.
 void ConsoleBeginDisplay(bool show) {
   if (!show) {
-    gShowing = 0;
+    gShowing = false;
     return;
   }
   if (D.begun) return;
@@ -301,18 +410,38 @@ void ConsoleBeginDisplay(bool show) {
     }
   }
   D.begun = true;
+  D.owner = true;
   tDisplayThread = true;
   gRestoreFd = D.fd;
   RtAddExitProc(RestoreTerminal);
   PutText("\x1b[?1049h");
   D.frontValid = false;
   D.noticeColumns = 0;
-  gShowing = 1;
+  gShowing = true;
   OsSetIdleHook(ConsolePresent);
   ConsolePresent();
 }
 
-bool ConsoleShowing() { return gShowing != 0; }
+// The operator's terminal is reached through an open of our own, so that
+// it can be written without waiting and locked without touching standard
+// output, which the BBS shares.
+void ConsoleBeginWatch() {
+  if (D.begun) return;
+  int fd = OsOpenTerminalOf(1);
+  if (fd < 0) return;  // no terminal (or none we may open): memory only
+  D.fd = fd;
+  D.attached = false;
+  D.watched = true;
+  D.owner = false;
+  D.begun = true;
+  tDisplayThread = true;
+  RtAddExitProc(RestoreTerminal);
+  gShowing = true;
+  OsSetIdleHook(ConsolePresent);
+  ConsolePresent();
+}
+
+bool ConsoleShowing() { return gShowing && D.owner; }
 
 // A terminal of fixed size on this descriptor, repainted from scratch.
 void ConsoleAttachTerminal(int fd, int columns, int rows) {
@@ -325,16 +454,24 @@ void ConsoleAttachTerminal(int fd, int columns, int rows) {
   D.columns = columns;
   D.rows = rows;
   D.bytes = drawn;
+  D.owner = true;
   tDisplayThread = true;
-  gShowing = 1;
+  gShowing = true;
   OsSetIdleHook(ConsolePresent);
+}
+
+void ConsoleWatchTerminal(int fd, int columns, int rows) {
+  ConsoleAttachTerminal(fd, columns, rows);
+  D.watched = true;
+  D.owner = false;
+  RtAddExitProc(RestoreTerminal);
 }
 
 uint64_t ConsoleBytesDrawn() { return D.bytes; }
 
 // Plain lines reach standard output only while it is not being drawn on.
 void ConsoleStdLinePlain(const char* line) {
-  if (gShowing && D.fd == 1) return;
+  if (gShowing && (D.fd == 1 || D.watched)) return;
   ssize_t ignored = write(1, line, strlen(line));
   ignored = write(1, "\r\n", 2);
   (void)ignored;
@@ -342,7 +479,7 @@ void ConsoleStdLinePlain(const char* line) {
 
 // Tests: the terminal forgotten, nothing drawn until attached again.
 void ConsoleDisplayResetForTest() {
-  gShowing = 0;
+  gShowing = false;
   gRestoreFd = -1;
   D = Display{};
 }

@@ -2,6 +2,7 @@
 // time-out, the keystroke trace and the line editor.
 #include "door/input.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,12 +16,14 @@
 
 bool AbortFlag = false;
 bool HaltOnTimeout = true;
+bool LocalView = true;
 
 constexpr uint8_t kEsc = 27;
 constexpr size_t kReaderStackBytes = 32768;
 constexpr int32_t kStartPauseMs = 50;
 constexpr int32_t kNoByteSleepMs = 30;
 constexpr int32_t kFullQueueSleepMs = 100;
+constexpr int kWaitSliceMs = 50;
 // Fatal error end when the reader cannot be started (not enough memory).
 constexpr int kDoorErrorNoThread = 8;
 
@@ -104,7 +107,11 @@ void DoorOpen(uint16_t handle) {
   }
   // A BBS that runs the door on the caller's own pty as standard output
   // would otherwise get every screen twice.
-  ConsoleBeginDisplay(LocalMode || !OsSameFile(1, handle));
+  if (LocalMode) {
+    ConsoleBeginDisplay(true);
+  } else if (LocalView && !OsSameFile(1, handle)) {
+    ConsoleBeginWatch();
+  }
   // Without a reader no key would ever come: better to say so at once.
   if (!OsStartThread(InputThread, kReaderStackBytes)) RtFatal(kDoorErrorNoThread);
   OsSleep(kStartPauseMs);
@@ -177,10 +184,21 @@ uint8_t DoorReadKey() {
   if (q.count.load() == 0) {
     DoorCheckCarrier();
     OsIdle();
-    std::unique_lock<std::mutex> hold(q.lock);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(D.timeoutMs);
-    // Tested under the lock: a key queued since the test above still counts.
-    q.arrived.wait_until(hold, deadline, [&q] { return q.count.load() > 0 || q.callerGone.load(); });
+    // In slices, so that a termination signal ends the door promptly and a
+    // local view that fell behind catches up while the caller thinks.
+    for (;;) {
+      auto now = std::chrono::steady_clock::now();
+      auto until = std::min(deadline, now + std::chrono::milliseconds(kWaitSliceMs));
+      {
+        std::unique_lock<std::mutex> hold(q.lock);
+        // Tested under the lock: a key queued since the test above still counts.
+        if (q.arrived.wait_until(hold, until, [&q] { return q.count.load() > 0 || q.callerGone.load(); })) break;
+      }
+      if (until >= deadline) break;
+      OsEndIfSignalled();
+      OsIdle();
+    }
   }
   uint8_t key;
   if (q.count.load() == 0) {
@@ -252,6 +270,7 @@ void DoorResetForTest() {
   }
   AbortFlag = false;
   HaltOnTimeout = true;
+  LocalView = true;
   D.timeoutMs = kDoorKeyTimeoutMs;
   RtCloseOut(D.trace);
 }

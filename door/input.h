@@ -14,6 +14,9 @@
 extern bool AbortFlag;
 // Two minutes without a key end the program with exit code 1.
 extern bool HaltOnTimeout;
+// Remote games: the operator's terminal (standard output) shows the view.
+// Cleared by --no-local: the view then stays in memory. Read by DoorOpen.
+extern bool LocalView;
 
 constexpr int32_t kDoorKeyTimeoutMs = 120000;
 constexpr int kDoorQueueSize = 255;

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     RtExit(1);
   }
 
+  LocalView = !cmd.noLocal;
   DoorOpen(static_cast<uint16_t>(cmd.handle));
   DemoMode = cmd.demo;
   RunGame();

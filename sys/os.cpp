@@ -6,9 +6,6 @@
 #include <ctime>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "sys/runtime.h"
@@ -29,9 +26,38 @@ void OsIdle() {
   if (tIdleOwner && gIdleHook) gIdleHook();
 }
 
+// poll(), on the main thread woken by a termination signal as well, which
+// then ends the program. Restarted after other interruptions.
+static int PollMain(pollfd& p, int timeoutMs) {
+  int wake = OsSignalWakeFd();
+  int64_t deadline = OsMonotonicMs() + timeoutMs;
+  for (;;) {
+    OsEndIfSignalled();
+    pollfd both[2] = {p, {wake, POLLIN, 0}};
+    int n = wake >= 0 && !OsSignalled() ? 2 : 1;
+    int left = timeoutMs < 0 ? -1 : static_cast<int>(deadline - OsMonotonicMs());
+    if (timeoutMs >= 0 && left < 0) left = 0;
+    int r = poll(both, static_cast<nfds_t>(n), left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0 && both[0].revents == 0) {
+      OsEndIfSignalled();
+      continue;  // only the wake pipe, while the program is already ending
+    }
+    p.revents = both[0].revents;
+    return r;
+  }
+}
+
 void OsSleep(int32_t ms) {
   OsIdle();
+  OsEndIfSignalled();
   if (ms <= 0) return;
+  if (OsSignalWakeFd() >= 0 && !OsSignalled()) {
+    // Sleeping on the wake pipe: a signal cuts the sleep short.
+    pollfd none{-1, 0, 0};
+    PollMain(none, ms);
+    return;
+  }
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
@@ -68,10 +94,11 @@ void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {
       bytes += done;
       count -= static_cast<size_t>(done);
     } else if (done < 0 && errno == EINTR) {
+      OsEndIfSignalled();
       continue;
     } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 1000);
+      PollMain(p, 1000);
     } else {
       return;  // the caller is gone; the input side notices
     }
@@ -100,6 +127,11 @@ bool OsWaitReadable(int fd, int timeoutMs) {
   return r > 0;
 }
 
+bool OsWaitWritable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLOUT, 0};
+  return PollMain(p, timeoutMs) > 0 && (p.revents & POLLOUT) != 0;
+}
+
 // ============================================================ thread
 
 static void* ThreadTrampoline(void* arg) {
@@ -125,94 +157,4 @@ bool OsStartThread(void (*body)(), size_t stackBytes) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   pthread_attr_destroy(&attr);
   return rc == 0;
-}
-
-// ============================================================ terminals
-
-bool OsIsTerminal(int fd) { return isatty(fd) == 1; }
-
-bool OsIsValidFd(int fd) {
-  struct stat st{};
-  return fd >= 0 && fstat(fd, &st) == 0;
-}
-
-bool OsSameFile(int fdA, int fdB) {
-  struct stat a{}, b{};
-  if (fstat(fdA, &a) != 0 || fstat(fdB, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
-}
-
-bool OsTerminalSize(int fd, int& columns, int& rows) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
-  columns = ws.ws_col;
-  rows = ws.ws_row;
-  return true;
-}
-
-constexpr int kMaxSavedTerminals = 4;
-struct SavedTerminal {
-  int fd;
-  termios settings;
-};
-static SavedTerminal gSaved[kMaxSavedTerminals];
-static int gSavedCount = 0;
-
-void OsRawMode(int fd) {
-  termios t{};
-  if (tcgetattr(fd, &t) != 0) return;
-  bool known = false;
-  for (int i = 0; i < gSavedCount; i++) known |= gSaved[i].fd == fd;
-  if (!known && gSavedCount < kMaxSavedTerminals) gSaved[gSavedCount++] = {fd, t};
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSAFLUSH, &t);
-}
-
-void OsRestoreTerminals() {
-  for (int i = 0; i < gSavedCount; i++) tcsetattr(gSaved[i].fd, TCSANOW, &gSaved[i].settings);
-}
-
-// ============================================================ signals
-
-static int gTerminateCode = 1;
-static volatile sig_atomic_t gResized = 0;
-
-static void OnTerminate(int) {
-  if (RtExiting()) return;  // already on the way out
-  RtExit(gTerminateCode);
-}
-static void OnResize(int) { gResized = 1; }
-
-void OsInstallSignals(int terminateExitCode) {
-  gTerminateCode = terminateExitCode;
-  signal(SIGPIPE, SIG_IGN);
-  // A file-size limit makes the write fail (a fatal error end that keeps
-  // the old high-score table) instead of killing the door.
-  signal(SIGXFSZ, SIG_IGN);
-  struct sigaction sa{};
-  sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sa.sa_handler = OnTerminate;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  struct sigaction wa{};
-  sigemptyset(&wa.sa_mask);
-  wa.sa_handler = OnResize;
-  wa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &wa, nullptr);
-}
-
-bool OsTakeResized() {
-  if (!gResized) return false;
-  gResized = 0;
-  return true;
 }

@@ -12,7 +12,8 @@
 void OsSetIdleHook(void (*hook)());
 void OsIdle();
 
-// Sleeps the given milliseconds (0 or less: returns at once).
+// Sleeps the given milliseconds (0 or less: returns at once). On the main
+// thread a termination signal ends the program from here.
 void OsSleep(int32_t ms);
 
 // Milliseconds from an arbitrary start, never going back.
@@ -24,6 +25,8 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 // Writes all bytes, completing writes cut short by signals or partial
 // socket writes. A failure (caller gone) is ignored, as is SIGPIPE.
 void OsWriteAll(int fd, const uint8_t* bytes, size_t count);
+// Waits up to timeoutMs for the descriptor to take bytes.
+bool OsWaitWritable(int fd, int timeoutMs);
 
 enum OsReadResult { kOsReadGot, kOsReadNothing, kOsReadGone };
 // Reads one byte, blocking where the descriptor blocks. Nothing: EAGAIN or
@@ -46,13 +49,43 @@ bool OsSameFile(int fdA, int fdB);
 // Columns and rows of a terminal; false when unknown.
 bool OsTerminalSize(int fd, int& columns, int& rows);
 
-// Puts a terminal into raw mode (no echo, no line editing, no signal or
-// flow-control keys, 8-bit clean). Its previous settings come back with
-// OsRestoreTerminals, which is safe to call from a signal handler.
+// Puts a terminal into raw mode at once (no echo, no line editing, no
+// signal or flow-control keys, 8-bit clean; what was typed before is
+// dropped). Its previous settings come back with OsRestoreTerminal(fd) or
+// OsRestoreTerminals (every terminal put into raw mode).
 void OsRawMode(int fd);
+void OsRestoreTerminal(int fd);
 void OsRestoreTerminals();
+// Drops what was typed on the terminal and not read.
+void OsDiscardInput(int fd);
 
-// SIGPIPE and SIGXFSZ ignored; SIGINT, SIGTERM and SIGHUP end the program with the
-// given exit code through the exit procedures; SIGWINCH sets a flag.
+// A descriptor of our own on the terminal behind fd, write-only and
+// non-blocking, so that writes never wait and the flags of fd (which
+// others share) never change; -1 when fd is no terminal or cannot be
+// opened again.
+int OsOpenTerminalOf(int fd);
+// Writes what the descriptor takes now without waiting; the count written
+// (0 when it takes nothing), -1 when it is gone.
+long OsWriteSome(int fd, const uint8_t* bytes, size_t count);
+// Takes the exclusive lock on the descriptor's file without waiting; false
+// while another open of the file holds it. Released when closed.
+bool OsTryLock(int fd);
+void OsClose(int fd);
+
+// SIGPIPE and SIGXFSZ ignored; SIGWINCH sets a flag. SIGINT, SIGTERM and
+// SIGHUP are only recorded by their handler: the thread that called this
+// (the main thread) ends the program with the given exit code, through the
+// exit procedures, at its next wait: OsSleep, OsWriteAll, OsWaitWritable
+// and every OsEndIfSignalled (waits longer than a moment call it at least
+// every 50 ms).
 void OsInstallSignals(int terminateExitCode);
+bool OsSignalled();
+// Main thread: ends the program when a termination signal was recorded.
+void OsEndIfSignalled();
+bool OsOnMainThread();
+// Readable once a termination signal was recorded; -1 off the main thread
+// or before OsInstallSignals.
+int OsSignalWakeFd();
 bool OsTakeResized();
+// Forgets a recorded signal (tests only).
+void OsResetSignalsForTest();

@@ -1,6 +1,8 @@
 // The runtime's program end, files and locks on POSIX.
 #include "sys/runtime.h"
 
+#include "sys/os.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "sys/os.h"
 
 // ============================================================ program end
 
@@ -56,6 +60,8 @@ static int FormatInt(char* out, int32_t value) {
   return len;
 }
 
+constexpr int kReportWaitMs = 100;
+
 void RtFatal(int code) {
   gExiting.store(true);
   RunExitProcs();
@@ -64,8 +70,12 @@ void RtFatal(int code) {
   len += FormatInt(line + len, code);
   line[len++] = '\r';
   line[len++] = '\n';
-  ssize_t ignored = write(1, line, static_cast<size_t>(len));
-  (void)ignored;
+  // Standard output may be an operator's terminal that reads nothing: the
+  // report is left out rather than the door kept from ending.
+  if (OsWaitWritable(1, kReportWaitMs)) {
+    ssize_t ignored = write(1, line, static_cast<size_t>(len));
+    (void)ignored;
+  }
   _exit(code & 0xFF);
 }
 
@@ -323,6 +333,7 @@ int RtLock(const char* name) {
   if (fd < 0) RtFatal(SystemError());
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) RtFatal(SystemError());
+    OsEndIfSignalled();
   }
   return fd;
 }

@@ -8,8 +8,9 @@
 
 // ---- Program end -------------------------------------------------------
 
-// Exit procedures run last-added first, once, at every program end. They
-// must be safe to run from a signal handler (plain write/close only).
+// Exit procedures run last-added first, once, at every program end, on
+// the thread that ends the program (termination signals are acted on by
+// the main thread, never inside the handler).
 void RtAddExitProc(void (*proc)());
 // True once an end has begun.
 bool RtExiting();
