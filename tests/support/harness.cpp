@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -321,6 +322,75 @@ std::string DoorProcess::Stdout() {
   std::string out;
   while (ReadSome(stdoutFd, out, 0)) {
   }
+  return out;
+}
+
+OperatorTerminal::OperatorTerminal() {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) abort();
+  name = ptsname(master);
+  terminal = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (terminal < 0) abort();
+  winsize size{25, 80, 0, 0};
+  ioctl(terminal, TIOCSWINSZ, &size);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+}
+
+OperatorTerminal::~OperatorTerminal() {
+  close(terminal);
+  close(master);
+}
+
+std::function<void()> OperatorTerminal::AsStandardOutput() const {
+  std::string path = name;
+  return [path] {
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) _exit(97);
+    dup2(fd, 1);
+    close(fd);
+  };
+}
+
+size_t OperatorTerminal::Fill() {
+  std::string junk(4096, 'x');
+  size_t total = 0;
+  for (;;) {
+    ssize_t n = write(terminal, junk.data(), junk.size());
+    if (n <= 0) return total;
+    total += static_cast<size_t>(n);
+  }
+}
+
+void OperatorTerminal::Type(const std::string& keys) {
+  if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) abort();
+}
+
+void OperatorTerminal::Read(int ms) {
+  int64_t end = NowMs() + ms;
+  do {
+    ReadSome(master, seen, 10);
+  } while (NowMs() < end);
+}
+
+size_t OperatorTerminal::WaitFor(const std::string& pattern, int timeoutMs, size_t from) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    size_t at = seen.find(pattern, from);
+    if (at != std::string::npos || NowMs() >= end) return at;
+    ReadSome(master, seen, 20);
+  }
+}
+
+struct termios OperatorTerminal::Modes() const {
+  struct termios t{};
+  if (tcgetattr(terminal, &t) != 0) abort();
+  return t;
+}
+
+std::string OperatorTerminal::LeftToRead() {
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
   return out;
 }
 

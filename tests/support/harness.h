@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 // ---------------------------------------------------------------- in process
@@ -98,6 +99,32 @@ struct DoorProcess {
   // 128+signal when killed by a signal.
   int Wait(int timeoutMs);
   std::string Stdout();
+};
+
+// The operator's side of a pseudo-terminal of 80x25 that doors get as
+// their standard output. The test keeps the terminal side open too, as a
+// BBS does, so it outlives the doors.
+struct OperatorTerminal {
+  int master = -1;
+  int terminal = -1;  // the terminal side, non-blocking
+  std::string name;
+  std::string seen;  // everything drawn on it, read so far
+  OperatorTerminal();
+  ~OperatorTerminal();
+  // For DoorProcess's beforeExec: standard output on this terminal.
+  std::function<void()> AsStandardOutput() const;
+  // Fills its output until it takes no more, as a window that is not
+  // read; returns the bytes it took.
+  size_t Fill();
+  void Type(const std::string& keys);
+  // Reads what is drawn for ms.
+  void Read(int ms);
+  // Reads until `pattern` is seen after `from`; its offset or npos.
+  size_t WaitFor(const std::string& pattern, int timeoutMs, size_t from = 0);
+  // The terminal's modes (termios) now.
+  struct termios Modes() const;
+  // What a program reading the terminal after the doors would get.
+  std::string LeftToRead();
 };
 
 // Runs the binary to its end with the given arguments and no connection;
