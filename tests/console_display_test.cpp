@@ -373,6 +373,60 @@ TEST(ConsoleDisplay, EveryByteIsDrawnAsItsCodePage437Glyph) {
   }
 }
 
+// A watched terminal that takes nothing: presents return at once, the view
+// falls behind, and once the terminal reads again the view catches up
+// without replaying the pictures it missed.
+TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
+  ASSERT_TRUE(AnsiScreenAvailable());
+  ResetAll();
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int drawn = fds[0], reader = fds[1];
+  int small = 4096;
+  setsockopt(drawn, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  fcntl(drawn, F_SETFL, O_NONBLOCK);
+  fcntl(reader, F_SETFL, O_NONBLOCK);
+  const std::string chunk(512, 'x');
+  size_t junk = 0;
+  for (ssize_t n; (n = write(drawn, chunk.data(), chunk.size())) > 0;) junk += static_cast<size_t>(n);
+  ASSERT_GT(junk, 0u);
+
+  ConsoleWatchTerminal(drawn, 80, 25);
+  ConsolePresent();
+  EXPECT_TRUE(ConsoleShowing());
+  ConsoleAttr = 0x1E;
+  for (int i = 0; i < 100; i++) {
+    ConsoleGoto(1, 24);
+    Write(std::string(80, static_cast<char>('A' + i % 26)));  // every frame changes a whole row
+    ConsolePresent();
+  }
+  DrawScene();
+  ConsolePresent();
+  EXPECT_EQ(ConsoleBytesDrawn(), 0u);
+
+  std::string got;
+  char buf[4096];
+  for (int round = 0; round < 1000; round++) {
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    uint64_t before = ConsoleBytesDrawn();
+    ConsolePresent();
+    if (ConsoleBytesDrawn() == before && got.size() == junk + before) break;
+  }
+  close(drawn);
+  close(reader);
+  ASSERT_GE(got.size(), junk);
+  EXPECT_EQ(got.find_first_not_of('x'), junk);
+  std::string view = got.substr(junk);
+  EXPECT_EQ(view.size(), ConsoleBytesDrawn());
+  EXPECT_EQ(Differences(Render(view, 80, 25)), "");
+  // No more than the first picture and one whole repaint of the last: the
+  // hundred rows in between were never sent.
+  Terminal fresh;
+  ConsolePresent();
+  EXPECT_LE(view.size(), fresh.Take().size() + 64);
+}
+
 TEST(ConsoleDisplay, ATooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
