@@ -6,6 +6,7 @@
 //   pace      head draw to head draw minus the pace, at 100, 50 and 15 ms
 //   scale     N doors at pace 15 at once: pace, CPU and memory per door
 //   local     bytes drawn on a local terminal per step against the wire's
+//   signals   SIGTERM to the end of the process, waiting for a key and playing
 // Paces come from the level sequence: foodless levels are cleared after
 // one step, each lowering the pace by 10, so the level played at pace P
 // follows (100 - P) / 10 of them (pace 15 after nine, 10 clamped to 15).
@@ -528,6 +529,54 @@ static void Idle(int seconds) {
   RemoveTree(dir);
 }
 
+// SIGTERM to the door's end, as the BBS ends a node: the time until the
+// process is gone, while it waits for a key and while a level runs.
+static double SignalToEndMs(pid_t pid, bool& codeOne) {
+  int64_t sent = NowNs();
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  codeOne = codeOne && WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  return static_cast<double>(NowNs() - sent) / 1e6;
+}
+
+static void Signals(int runs) {
+  std::string dir = MakeTempDir();
+  WriteRunDir(dir, 0, FieldLevel(true));
+  std::vector<double> waiting, playing;
+  bool codeOne = true;
+  for (int i = 0; i < runs; i++) {
+    // Spread over the phases of the door's wait slices and pace sleeps.
+    int offsetMs = 20 + (i * 37) % 100;
+    Spawned s = Spawn(TazvikBinary(), {"3"}, dir, true, -1, -1);
+    if (ReadUntil(s.caller, "press a key", 5000)) {
+      SleepMs(offsetMs);
+      waiting.push_back(SignalToEndMs(s.pid, codeOne));
+    } else {
+      Stop(s.pid);
+    }
+    close(s.caller);
+    s = Spawn(TazvikBinary(), {"3"}, dir, true, -1, -1);
+    ssize_t ignored = write(s.caller, "k", 1);
+    (void)ignored;
+    if (ReadUntilHead(s.caller, 3, 2, 5000)) {
+      SleepMs(offsetMs);
+      playing.push_back(SignalToEndMs(s.pid, codeOne));
+    } else {
+      Stop(s.pid);
+    }
+    close(s.caller);
+  }
+  RemoveTree(dir);
+  if (!codeOne) fprintf(stderr, "signals: a door did not end with exit code 1\n");
+  Row(Fmt("Signal: SIGTERM to the end, waiting for a key, median / max (%zu)", waiting.size()),
+      Fmt("%.2f / %.2f ms", Percentile(waiting, 50), Percentile(waiting, 100)), "max < 100 ms",
+      codeOne && waiting.size() == static_cast<size_t>(runs) && Percentile(waiting, 100) < 100.0);
+  Row(Fmt("Signal: SIGTERM to the end, level at pace 100, median / max (%zu)", playing.size()),
+      Fmt("%.2f / %.2f ms", Percentile(playing, 50), Percentile(playing, 100)), "max < 100 ms",
+      codeOne && playing.size() == static_cast<size_t>(runs) && Percentile(playing, 100) < 100.0);
+}
+
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   // The caller's side stands for the network: it must not be what is slow.
@@ -555,8 +604,10 @@ int main(int argc, char** argv) {
     Scale(counts, windowMs);
   } else if (what == "local") {
     Local();
+  } else if (what == "signals") {
+    Signals(argc > 2 ? atoi(argv[2]) : 20);
   } else {
-    fprintf(stderr, "usage: %s idle [S]|latency [KEYS]|startup [RUNS]|pace [MS]|scale [N...] [--window=MS]|local\n", argv[0]);
+    fprintf(stderr, "usage: %s idle [S]|latency [KEYS]|startup [RUNS]|pace [MS]|scale [N...] [--window=MS]|local|signals [RUNS]\n", argv[0]);
     return 2;
   }
   return 0;

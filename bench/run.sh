@@ -60,6 +60,9 @@ step "scale"
 step "local drawing"
 "$bin/tazvik-bench-door" local 2>>"$log" >>"$rows"
 
+step "signals"
+"$bin/tazvik-bench-door" signals "$starts" 2>>"$log" >>"$rows"
+
 # 8. Beside worm and nsnake on a pseudo-terminal.
 step "side by side"
 "$bin/tazvik-bench-pty" "$window" 2>>"$log" >>"$rows"
