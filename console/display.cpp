@@ -294,6 +294,10 @@ static void ShowNotice() {
   D.cursorY = 0;
 }
 
+// How soon a watched view that is behind, or waiting for its turn on the
+// terminal, looks again while the door waits for a key.
+constexpr int kWatchRetryMs = 100;
+
 // A watched view starts drawing once its door holds the terminal: raw, so
 // that what the operator types is neither echoed into the picture nor
 // taken as flow control, and on the alternate screen, repainted whole.
@@ -322,9 +326,16 @@ static bool TakeOver() {
 void ConsolePresent() {
   if (!gShowing || !tDisplayThread) return;
   if (D.watched) {
-    if (!D.owner && !TakeOver()) return;
+    if (!D.owner && !TakeOver()) {
+      OsIdleAgainIn(kWatchRetryMs);
+      return;
+    }
     Send();
-    if (D.len > 0 || !gShowing) return;
+    if (!gShowing) return;
+    if (D.len > 0) {
+      OsIdleAgainIn(kWatchRetryMs);
+      return;
+    }
   }
   if (!D.attached && OsTakeResized()) {
     int columns, rows;

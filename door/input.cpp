@@ -2,10 +2,7 @@
 // time-out, the keystroke trace and the line editor.
 #include "door/input.h"
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -23,7 +20,6 @@ constexpr size_t kReaderStackBytes = 32768;
 constexpr int32_t kStartPauseMs = 50;
 constexpr int32_t kNoByteSleepMs = 30;
 constexpr int32_t kFullQueueSleepMs = 100;
-constexpr int kWaitSliceMs = 50;
 // Fatal error end when the reader cannot be started (not enough memory).
 constexpr int kDoorErrorNoThread = 8;
 
@@ -34,7 +30,7 @@ constexpr int kDoorErrorNoThread = 8;
 // while the process ends.
 struct KeyQueue {
   std::mutex lock;                   // BufferLock: every append and removal
-  std::condition_variable arrived;   // KeyWaiting: signalled after an append
+  int arrived = OsEventCreate();     // KeyWaiting: set after every append
   std::atomic<int> count{0};         // keys queued; read without the lock
   std::atomic<bool> callerGone{false};  // the reader hit end of input
   uint8_t keys[kDoorQueueSize] = {};    // keys[0] is the oldest
@@ -146,7 +142,7 @@ void DoorQueueKey(int c) {
     uint8_t byte = static_cast<uint8_t>(c);
     Append(q, &byte, 1);
   }
-  q.arrived.notify_all();
+  OsEventSet(q.arrived);
 }
 
 // The reader's life: queue every key, pause while the queue is full, stop
@@ -183,21 +179,18 @@ uint8_t DoorReadKey() {
   KeyQueue& q = Queue();
   if (q.count.load() == 0) {
     DoorCheckCarrier();
-    OsIdle();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(D.timeoutMs);
-    // In slices, so that a termination signal ends the door promptly and a
-    // local view that fell behind catches up while the caller thinks.
+    int64_t deadline = OsMonotonicMs() + D.timeoutMs;
     for (;;) {
-      auto now = std::chrono::steady_clock::now();
-      auto until = std::min(deadline, now + std::chrono::milliseconds(kWaitSliceMs));
-      {
-        std::unique_lock<std::mutex> hold(q.lock);
-        // Tested under the lock: a key queued since the test above still counts.
-        if (q.arrived.wait_until(hold, until, [&q] { return q.count.load() > 0 || q.callerGone.load(); })) break;
-      }
-      if (until >= deadline) break;
-      OsEndIfSignalled();
-      OsIdle();
+      // Cleared before the test: a key queued after it sets the event again.
+      OsEventClear(q.arrived);
+      if (q.count.load() > 0 || q.callerGone.load()) break;
+      int64_t left = deadline - OsMonotonicMs();
+      if (left <= 0) break;
+      // The local view may ask to be drawn again soon (behind, or waiting
+      // for its turn on the terminal); otherwise one wait to the deadline.
+      int again = OsIdle();
+      int slice = again >= 0 && again < left ? again : static_cast<int>(left);
+      OsEventWait(q.arrived, slice);
     }
   }
   uint8_t key;

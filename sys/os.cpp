@@ -6,6 +6,7 @@
 #include <ctime>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "sys/runtime.h"
@@ -22,8 +23,17 @@ void OsSetIdleHook(void (*hook)()) {
   tIdleOwner = true;
 }
 
-void OsIdle() {
-  if (tIdleOwner && gIdleHook) gIdleHook();
+static int gIdleAgainMs = -1;
+
+int OsIdle() {
+  if (!tIdleOwner || !gIdleHook) return -1;
+  gIdleAgainMs = -1;
+  gIdleHook();
+  return gIdleAgainMs;
+}
+
+void OsIdleAgainIn(int ms) {
+  if (gIdleAgainMs < 0 || ms < gIdleAgainMs) gIdleAgainMs = ms;
 }
 
 // poll(), on the main thread woken by a termination signal as well, which
@@ -125,6 +135,30 @@ bool OsWaitReadable(int fd, int timeoutMs) {
     r = poll(&p, 1, timeoutMs);
   } while (r < 0 && errno == EINTR);
   return r > 0;
+}
+
+// ============================================================ events
+
+int OsEventCreate() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+void OsEventSet(int event) {
+  uint64_t one = 1;
+  ssize_t ignored = write(event, &one, sizeof one);
+  (void)ignored;
+}
+
+void OsEventClear(int event) {
+  uint64_t count;
+  ssize_t ignored = read(event, &count, sizeof count);
+  (void)ignored;
+}
+
+bool OsEventWait(int event, int timeoutMs) {
+  // Without an event (no descriptor left at its creation) the waiter looks
+  // again often instead.
+  if (event < 0 && (timeoutMs < 0 || timeoutMs > 10)) timeoutMs = 10;
+  pollfd p{event, POLLIN, 0};
+  return PollMain(p, timeoutMs) > 0 && (p.revents & POLLIN) != 0;
 }
 
 bool OsWaitWritable(int fd, int timeoutMs) {

@@ -8,9 +8,21 @@
 
 // Runs before every sleep, so the local display is brought up to date
 // whenever the program is about to go idle. Only on the thread that set
-// the hook: other threads' sleeps skip it.
+// the hook: other threads' sleeps skip it. OsIdle returns the milliseconds
+// within which the hook asked (through OsIdleAgainIn, while it ran) to be
+// run again, or -1: a long wait is then cut into slices of that length.
 void OsSetIdleHook(void (*hook)());
-void OsIdle();
+int OsIdle();
+void OsIdleAgainIn(int ms);
+
+// A wake-up from one thread to another (an eventfd): Set by the reader,
+// cleared and waited for by the main thread. A wait on the main thread
+// also ends at a termination signal, which ends the program.
+int OsEventCreate();
+void OsEventSet(int event);
+void OsEventClear(int event);
+// True when set within timeoutMs.
+bool OsEventWait(int event, int timeoutMs);
 
 // Sleeps the given milliseconds (0 or less: returns at once). On the main
 // thread a termination signal ends the program from here.
@@ -75,9 +87,9 @@ void OsClose(int fd);
 // SIGPIPE and SIGXFSZ ignored; SIGWINCH sets a flag. SIGINT, SIGTERM and
 // SIGHUP are only recorded by their handler: the thread that called this
 // (the main thread) ends the program with the given exit code, through the
-// exit procedures, at its next wait: OsSleep, OsWriteAll, OsWaitWritable
-// and every OsEndIfSignalled (waits longer than a moment call it at least
-// every 50 ms).
+// exit procedures, from the wait it is in or its next one. Every wait of
+// sys/ on that thread (OsSleep, OsEventWait, OsWriteAll, OsWaitWritable,
+// the lock of RtLock) is woken by the signal; OsEndIfSignalled looks too.
 void OsInstallSignals(int terminateExitCode);
 bool OsSignalled();
 // Main thread: ends the program when a termination signal was recorded.
