@@ -14,6 +14,8 @@
 bool AbortFlag = false;
 bool HaltOnTimeout = true;
 bool LocalView = true;
+bool TimeUp = false;
+volatile DoorEndReason DoorEndWhy = kDoorEndUnknown;
 
 constexpr uint8_t kEsc = 27;
 constexpr size_t kReaderStackBytes = 32768;
@@ -45,6 +47,10 @@ static KeyQueue& Queue() {
 struct DoorInput {
   int32_t timeoutMs = kDoorKeyTimeoutMs;
   RtOutFile trace;  // "Kestrap.Tra"; fd -1 while there is none
+  bool timeLimited = false;
+  int64_t timeEndMs = 0;  // OsMonotonicMs when the caller's time is over
+  int32_t unitMs = 1000;
+  int warned = 0;  // 1: the 5-minute warning given, 2: the 1-minute one
 };
 static DoorInput D;
 
@@ -165,21 +171,66 @@ void InputThread() {
   }
 }
 
+// ============================================================ the end
+
+void DoorEnd(DoorEndReason why, int code) {
+  DoorEndWhy = why;
+  RtExit(code);
+}
+
+void DoorSetTimeLimit(int32_t seconds) {
+  D.timeLimited = seconds > 0;
+  D.warned = 0;
+  D.timeEndMs = OsMonotonicMs() + static_cast<int64_t>(seconds) * D.unitMs;
+}
+
+void DoorSetTimeUnit(int32_t ms) { D.unitMs = ms > 0 ? ms : 1; }
+
+int32_t DoorSecondsLeft() {
+  if (!D.timeLimited) return -1;
+  int64_t leftMs = D.timeEndMs - OsMonotonicMs();
+  if (leftMs <= 0) {
+    TimeUp = true;
+    AbortFlag = true;
+    return 0;
+  }
+  return static_cast<int32_t>((leftMs + D.unitMs - 1) / D.unitMs);
+}
+
+int32_t DoorTimeWarning() {
+  int32_t left = DoorSecondsLeft();
+  if (left <= 0) return 0;
+  int stage = left <= 60 ? 2 : left <= 300 ? 1 : 0;
+  if (stage <= D.warned) return 0;
+  D.warned = stage;
+  return (left + 59) / 60;
+}
+
+// Milliseconds a key wait may last before the caller's time is over.
+static int64_t WaitLimitMs() {
+  int64_t limit = D.timeoutMs;
+  if (D.timeLimited) {
+    int64_t left = D.timeEndMs - OsMonotonicMs();
+    if (left < limit) limit = left < 0 ? 0 : left;
+  }
+  return limit;
+}
+
 // ============================================================ main thread
 
 // Ends the program when the caller is gone and nothing is left to hand out.
 void DoorCheckCarrier() {
   KeyQueue& q = Queue();
-  if (q.callerGone.load() && q.count.load() == 0) RtExit(1);
+  if (q.callerGone.load() && q.count.load() == 0) DoorEnd(kDoorEndHangUp, 1);
 }
 
 // The next key, waiting at most the key time-out; ESC on abort.
 uint8_t DoorReadKey() {
-  if (AbortFlag) return kEsc;
+  if (AbortFlag || DoorSecondsLeft() == 0) return kEsc;
   KeyQueue& q = Queue();
   if (q.count.load() == 0) {
     DoorCheckCarrier();
-    int64_t deadline = OsMonotonicMs() + D.timeoutMs;
+    int64_t deadline = OsMonotonicMs() + WaitLimitMs();
     for (;;) {
       // Cleared before the test: a key queued after it sets the event again.
       OsEventClear(q.arrived);
@@ -196,7 +247,9 @@ uint8_t DoorReadKey() {
   uint8_t key;
   if (q.count.load() == 0) {
     DoorCheckCarrier();
-    if (HaltOnTimeout) RtExit(1);
+    // The caller's time ran out during the wait: no key, no trace entry.
+    if (DoorSecondsLeft() == 0) return kEsc;
+    if (HaltOnTimeout) DoorEnd(kDoorEndKeyTimeout, 1);
     AbortFlag = true;
     key = kEsc;
   } else {
@@ -216,7 +269,8 @@ uint16_t DoorReadKeyExt() {
 int16_t DoorKeysWaiting() {
   // Only the play loop polls: once the caller is gone there is nothing left
   // to play for, whatever keys are still queued.
-  if (Queue().callerGone.load()) RtExit(1);
+  if (Queue().callerGone.load()) DoorEnd(kDoorEndHangUp, 1);
+  DoorSecondsLeft();  // the play loop's only look at the caller's time
   return static_cast<int16_t>(Queue().count.load());
 }
 
@@ -264,6 +318,11 @@ void DoorResetForTest() {
   AbortFlag = false;
   HaltOnTimeout = true;
   LocalView = true;
+  TimeUp = false;
+  DoorEndWhy = kDoorEndUnknown;
   D.timeoutMs = kDoorKeyTimeoutMs;
+  D.timeLimited = false;
+  D.unitMs = 1000;
+  D.warned = 0;
   RtCloseOut(D.trace);
 }

@@ -19,6 +19,37 @@ extern bool HaltOnTimeout;
 extern bool LocalView;
 
 constexpr int32_t kDoorKeyTimeoutMs = 120000;
+
+// Why the program ends, for the sysop's log: whoever ends the door sets it
+// just before the end (DoorEnd), the log's exit procedure reads it.
+enum DoorEndReason : uint8_t {
+  kDoorEndUnknown,
+  kDoorEndGameOver,
+  kDoorEndQuit,
+  kDoorEndHangUp,
+  kDoorEndKeyTimeout,
+  kDoorEndTimeUp,
+  kDoorEndDemo,
+  kDoorEndNoLevel,
+  kDoorEndNoAnsi,
+};
+extern volatile DoorEndReason DoorEndWhy;
+// Notes the reason and ends the program with the code.
+[[noreturn]] void DoorEnd(DoorEndReason why, int code);
+
+// The caller's time for this call, counted from DoorSetTimeLimit. When it
+// has run out, TimeUp and AbortFlag are raised: a key wait ends at once
+// (DoorReadKey answers ESC, untraced) and the game unwinds to its end.
+extern bool TimeUp;
+// Seconds from now; 0 or less: no limit.
+void DoorSetTimeLimit(int32_t seconds);
+// Seconds left (rounded up), -1 without a limit; raises TimeUp at 0.
+int32_t DoorSecondsLeft();
+// Whole minutes left (rounded up) the first time the time left is at or
+// below 5 minutes and again at or below 1 minute; 0 otherwise.
+int32_t DoorTimeWarning();
+// Tests: the length of one "second" of the time limit in milliseconds.
+void DoorSetTimeUnit(int32_t ms);
 constexpr int kDoorQueueSize = 255;
 
 // Starts the door on the handle (0: local).
@@ -26,6 +57,7 @@ void DoorOpen(uint16_t handle);
 uint8_t DoorReadKey();
 // A key, or 256 times the next key when the first one is 0.
 uint16_t DoorReadKeyExt();
+// The keys queued; also notices the end of the caller's time.
 int16_t DoorKeysWaiting();
 // Queues the text as if typed (cut at a full queue).
 void DoorStuffKeys(const Text& text);
@@ -50,5 +82,5 @@ void DoorResetForTest();
 void DoorTraceForTest(const char* name);
 
 // Ends the program with exit code 1 when the caller has hung up and no
-// key is left in the queue (main thread).
+// key is left in the queue (main thread); the log calls it a hang-up.
 void DoorCheckCarrier();

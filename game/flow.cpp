@@ -12,6 +12,10 @@
 
 bool DemoMode = false;
 
+// The score as it stands, read by the sysop's log at any end.
+static volatile int32_t gTotal = 0;
+static int32_t gLevelPoints = 0;  // filled by PlayLevel as food is eaten
+
 constexpr int32_t kStartPace = 100;
 constexpr int32_t kPaceStep = 10;
 constexpr int32_t kBonusBase = 6000000;
@@ -20,6 +24,8 @@ constexpr int32_t kBonusBase = 6000000;
 static int32_t AddScore(int32_t total, int32_t amount) {
   return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
 }
+
+int32_t GameScore() { return AddScore(gTotal, gLevelPoints); }
 
 static Text LevelName(int16_t level) {
   Text name("Tazvik.");
@@ -58,35 +64,74 @@ static void ShowGameOver(int32_t total) {
   DoorWrite(Text("Press any key..."));
 }
 
+// The end of a caller's time: the score kept (never in a demonstration)
+// and a short notice on a clean screen for the BBS to go on from.
+static void EndOnTimeUp(int32_t total, bool stored, int place) {
+  if (!stored && !DemoMode) {
+    HighScoreTable table;
+    place = HighScoreStore(total, CallerName, table);
+  }
+  DoorSetColor(15);
+  DoorClrScr();
+  DoorGotoXY(1, 1);
+  DoorWrite(Text("Your time for this call is up."));
+  Text score("Your score: ");
+  score.Append(NumberText(total));
+  if (!DemoMode && place <= kHighScoreEntries) {
+    score.Append(", place ");
+    score.Append(NumberText(place));
+    score.Append(" in the hall of fame.");
+  }
+  DoorGotoXY(1, 2);
+  DoorWrite(score);
+  DoorGotoXY(1, 4);
+  DoorEndWhy = kDoorEndTimeUp;
+}
+
 void RunGame() {
+  gTotal = 0;
+  gLevelPoints = 0;
   ShowScreen(Text("Tazvik.Ope"));
   DoorReadKey();
   int16_t level = 1;
-  int32_t total = 0;
   int32_t pace = kStartPace;
   if (DemoMode) StuffRecording();
 
-  bool crashed;
-  do {
+  bool crashed = false;
+  while (!crashed && !AbortFlag) {
     if (!LoadLevel(LevelName(level))) {
       level = 1;
-      if (!LoadLevel(LevelName(level))) return;
+      if (!LoadLevel(LevelName(level))) {
+        DoorEndWhy = kDoorEndNoLevel;
+        return;
+      }
     }
-    int32_t points = 0, elapsed = 0;
-    crashed = PlayLevel(pace, points, elapsed);
-    total = AddScore(total, points);
+    int32_t elapsed = 0;
+    crashed = PlayLevel(pace, gLevelPoints, elapsed);
+    const int32_t points = gLevelPoints;
+    gTotal = AddScore(gTotal, points);
+    gLevelPoints = 0;
     if (!crashed && !AbortFlag) {
       // A level can be cleared before the clock moves; it still earns the top bonus.
       int32_t bonus = kBonusBase / (elapsed > 0 ? elapsed : 1);
-      total = AddScore(total, bonus);
-      ShowLevelResult(points, elapsed, bonus, total);
+      gTotal = AddScore(gTotal, bonus);
+      ShowLevelResult(points, elapsed, bonus, gTotal);
       level++;
       if (pace > 0) pace -= kPaceStep;
     }
-  } while (!crashed && !AbortFlag);
+  }
 
-  if (AbortFlag || DemoMode) return;
-  ShowGameOver(total);
+  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1);
+  if (AbortFlag || DemoMode) {
+    DoorEndWhy = AbortFlag ? kDoorEndQuit : kDoorEndDemo;
+    return;
+  }
+  ShowGameOver(gTotal);
   DoorReadKey();
-  UpdateHighScores(total);
+  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1);
+  int place = UpdateHighScores(gTotal);
+  // The time may run out at the name prompt (the name as it was before
+  // is stored) or over the hall of fame.
+  if (TimeUp) return EndOnTimeUp(gTotal, true, place);
+  DoorEndWhy = kDoorEndGameOver;
 }

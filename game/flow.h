@@ -1,7 +1,14 @@
 // One whole game, from the opening screen to the hall of fame.
 #pragma once
+#include <cstdint>
 
 // Set by the entry for a demonstration run from "Tazvik.Rec".
 extern bool DemoMode;
 
+// Plays the game and notes why it ended in DoorEndWhy. When the caller's
+// time runs out it ends wherever it is: the score so far is stored under
+// CallerName without a prompt if it enters the table, and a notice shown.
 void RunGame();
+// The score so far, food of the level being played included (for the
+// sysop's log; safe to read from a signal handler).
+int32_t GameScore();

@@ -11,6 +11,8 @@ static const char kScoreFile[] = "Tazvik.HiS";
 static const char kLockFile[] = "Tazvik.Lck";
 constexpr int kNoPlace = kHighScoreEntries + 1;
 
+Text30 CallerName;
+
 bool HighScoreRead(RtFile& file, HighScoreTable& table) {
   for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
   for (HighScoreEntry& e : table.entry) {
@@ -80,7 +82,19 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
   }
 }
 
-void UpdateHighScores(int32_t total) {
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table) {
+  int lock = RtLock(kLockFile);
+  LoadTable(table);
+  int place = HighScorePlace(table, total);
+  if (place != kNoPlace) {
+    HighScoreInsert(table, place, total, name);
+    SaveTable(table);
+  }
+  RtUnlock(lock);
+  return place;
+}
+
+int UpdateHighScores(int32_t total) {
   HighScoreTable table;
   int lock = RtLock(kLockFile);
   LoadTable(table);
@@ -93,19 +107,13 @@ void UpdateHighScores(int32_t total) {
     DoorSetColor(10);
     DoorWrite(Text("Please enter your name : "));
     DoorSetColor(15);
-    Text name;
+    // Enter takes the BBS's name for the caller; ESC keeps it too.
+    Text name(CallerName);
     DoorReadLine(name, 30);  // never under the lock: the caller may take minutes
-
-    // Another node may have written the table meanwhile: place again.
-    lock = RtLock(kLockFile);
-    LoadTable(table);
-    place = HighScorePlace(table, total);
-    if (place != kNoPlace) {
-      HighScoreInsert(table, place, total, Text30(name));
-      SaveTable(table);
-    }
-    RtUnlock(lock);
+    // Another node may have written the table meanwhile: placed again.
+    place = HighScoreStore(total, Text30(name), table);
   }
   ListTable(table, place);
   DoorReadKey();
+  return place;
 }

@@ -26,4 +26,12 @@ bool HighScoreRead(RtFile& file, HighScoreTable& table);
 // The place (1..15) the total takes, 16 when it does not enter.
 int HighScorePlace(const HighScoreTable& table, int32_t total);
 void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name);
-void UpdateHighScores(int32_t total);
+// Under the lock: reads the table into `table`, places the total and, when
+// it enters, inserts it under the name and rewrites the file. The place,
+// 16 when it does not enter. A malformed or unwritable file is a fatal end.
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table);
+// The caller's name from the drop file (empty without one): the name
+// prompt starts from it, and a score stored without a prompt goes under it.
+extern Text30 CallerName;
+// The whole hall-of-fame step; returns the place the total took (16: none).
+int UpdateHighScores(int32_t total);

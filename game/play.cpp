@@ -15,6 +15,8 @@ constexpr uint8_t kColorPrompt = 48;
 constexpr uint8_t kColorField = 11;
 constexpr uint8_t kEsc = 0x1B;
 constexpr int32_t kHundredthsPerDay = 8640000;
+constexpr int16_t kWarningRow = 25;  // below the playfield: nothing to cover
+constexpr uint8_t kColorWarning = 14;
 
 struct Cell {
   uint8_t column;
@@ -107,6 +109,19 @@ static void DrawAt(const Cell& cell, const char* text) {
   DoorWrite(Text(text));
 }
 
+// The caller's time running short, told on the row below the playfield;
+// the snake's colour is set again for the step's drawing.
+static void WarnTimeLeft() {
+  int32_t minutes = DoorTimeWarning();
+  if (minutes == 0) return;
+  Text text(NumberText(minutes));
+  text.Append(minutes == 1 ? " minute left for this call" : " minutes left for this call");
+  DoorGotoXY(1, kWarningRow);
+  DoorSetColor(kColorWarning);
+  DoorWrite(PadBlanks(text, 40));
+  DoorSetColor(kColorSnake);
+}
+
 bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
   static Cell trail[kTrailSize];  // tail first, head last
   int count = 1;
@@ -130,13 +145,15 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
 
   do {
     OsSleep(pace);
+    WarnTimeLeft();
     Cell previous = head;
     if (direction != ' ') {
       Cell next = Neighbour(head, direction);
       // Outside the grid counts as wall, so a gap in a border stops the snake.
       if (BoardCell(next.column, next.row) != kCellWall) head = next;
     }
-    if (DoorKeysWaiting() > 0) {
+    // Once the time is up DoorReadKey answers ESC: not a quit request.
+    if (DoorKeysWaiting() > 0 && !AbortFlag) {
       uint8_t key = UpCaseChar(DoorReadKey());
       if (uint8_t turn = KeyDirection(key)) {
         direction = turn;

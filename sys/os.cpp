@@ -1,7 +1,9 @@
 // POSIX implementation of the operating-system stand-ins.
 #include "sys/os.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <ctime>
 #include <poll.h>
@@ -89,6 +91,29 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
   seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // leap second
   hundredths = static_cast<int>(now.tv_nsec / 10000000L);
 }
+
+static void PutDigits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; i--) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+void OsLocalStamp(char out[20]) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  memcpy(out, "0000-00-00 00:00:00", 20);
+  PutDigits(out, local.tm_year + 1900, 4);
+  PutDigits(out + 5, local.tm_mon + 1, 2);
+  PutDigits(out + 8, local.tm_mday, 2);
+  PutDigits(out + 11, local.tm_hour, 2);
+  PutDigits(out + 14, local.tm_min, 2);
+  PutDigits(out + 17, local.tm_sec > 59 ? 59 : local.tm_sec, 2);
+}
+
+int OsProcessId() { return static_cast<int>(getpid()); }
 
 // ============================================================ connection I/O
 

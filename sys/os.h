@@ -34,6 +34,13 @@ int64_t OsMonotonicMs();
 // Local time of day.
 void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 
+// Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
+// Signal-safe once called outside a signal handler: the first call learns
+// the offset from UTC, later ones keep it.
+void OsLocalStamp(char out[20]);
+
+int OsProcessId();
+
 // Writes all bytes, completing writes cut short by signals or partial
 // socket writes. A failure (caller gone) is ignored, as is SIGPIPE.
 void OsWriteAll(int fd, const uint8_t* bytes, size_t count);
@@ -53,6 +60,10 @@ bool OsWaitReadable(int fd, int timeoutMs);
 
 // Starts body() on a thread of its own with the given stack size.
 bool OsStartThread(void (*body)(), size_t stackBytes);
+
+enum OsConnectionKind { kOsConnNone, kOsConnSocket, kOsConnTerminal, kOsConnPipe, kOsConnFile, kOsConnOther };
+// What kind of open file a descriptor is (none: not open).
+OsConnectionKind OsConnectionKindOf(int fd);
 
 bool OsIsTerminal(int fd);
 bool OsIsValidFd(int fd);
@@ -101,3 +112,6 @@ int OsSignalWakeFd();
 bool OsTakeResized();
 // Forgets a recorded signal (tests only).
 void OsResetSignalsForTest();
+// The termination signal that started the program end, if one did.
+enum OsStopSignal { kOsStopNone, kOsStopHangUp, kOsStopTerminate, kOsStopInterrupt };
+OsStopSignal OsEndSignal();

@@ -23,12 +23,18 @@ constexpr int kMaxExitProcs = 16;
 static void (*gExitProcs[kMaxExitProcs])();
 static int gExitProcCount = 0;
 static std::atomic<bool> gExiting{false};
+static std::atomic<int> gEndCode{0};
+static std::atomic<bool> gEndFatal{false};
 
 void RtAddExitProc(void (*proc)()) {
   if (gExitProcCount < kMaxExitProcs) gExitProcs[gExitProcCount++] = proc;
 }
 
 bool RtExiting() { return gExiting.load(); }
+
+int RtEndCode() { return gEndCode.load(); }
+
+bool RtEndFatal() { return gEndFatal.load(); }
 
 static void RunExitProcs() {
   while (gExitProcCount > 0) {
@@ -39,6 +45,7 @@ static void RunExitProcs() {
 
 void RtExit(int code) {
   gExiting.store(true);
+  gEndCode.store(code);
   RunExitProcs();
   _exit(code);
 }
@@ -64,6 +71,8 @@ constexpr int kReportWaitMs = 100;
 
 void RtFatal(int code) {
   gExiting.store(true);
+  gEndCode.store(code);
+  gEndFatal.store(true);
   RunExitProcs();
   char line[40] = "Runtime error ";
   int len = static_cast<int>(strlen(line));
@@ -86,6 +95,8 @@ void RtInstallNewHandler() { std::set_new_handler(OnNoMemory); }
 void RtResetForTest() {
   gExitProcCount = 0;
   gExiting.store(false);
+  gEndCode.store(0);
+  gEndFatal.store(false);
 }
 
 // The system's error code for a failed file operation (never 0).
@@ -159,6 +170,21 @@ int RtReadLine(RtFile& file, uint8_t* out, int cap) {
     int b = Peek(file);
     if (b < 0) return n;
     file.pos++;
+    if (b == '\r') {
+      if (Peek(file) == '\n') file.pos++;
+      return n;
+    }
+    if (n < cap) out[n++] = static_cast<uint8_t>(b);
+  }
+}
+
+int RtReadLineAnyEnd(RtFile& file, uint8_t* out, int cap) {
+  int n = 0;
+  for (;;) {
+    int b = Peek(file);
+    if (b < 0) return n;
+    file.pos++;
+    if (b == '\n') return n;
     if (b == '\r') {
       if (Peek(file) == '\n') file.pos++;
       return n;
@@ -316,7 +342,24 @@ void RtCommit(RtOutFile& file) {
   file.tempPath[0] = 0;
 }
 
+bool RtAppend(const char* name, const void* bytes, size_t count) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = write(fd, bytes, count);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == static_cast<ssize_t>(count);
+}
+
 // ============================================================ directories
+
+RtPathKind RtPathKindOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return kRtPathNone;
+  return S_ISDIR(st.st_mode) ? kRtPathDirectory : kRtPathFile;
+}
 
 bool RtListDirectory(const char* dir, void (*each)(const char* name, void* context), void* context) {
   DIR* d = opendir(dir);

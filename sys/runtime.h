@@ -23,6 +23,10 @@ constexpr int kRtErrorBadNumber = 106;
 constexpr int kRtErrorNoMemory = 203;
 // Heap exhaustion becomes error 203.
 void RtInstallNewHandler();
+// The exit code the program is ending with (0 before an end began), and
+// whether the end is a fatal error end; for exit procedures that report.
+int RtEndCode();
+bool RtEndFatal();
 // Forgets every exit procedure (tests only).
 void RtResetForTest();
 
@@ -52,6 +56,9 @@ bool RtEof(RtFile& file);
 // skipped). A line ends at CR; an LF right after the CR belongs to it.
 // Returns the number of bytes stored.
 int RtReadLine(RtFile& file, uint8_t* out, int cap);
+// Like RtReadLine, but a line also ends at an LF alone (files written by
+// other programs, which end lines in CR LF or LF).
+int RtReadLineAnyEnd(RtFile& file, uint8_t* out, int cap);
 // Skips bytes up to 0x20, reads one optionally signed decimal word and
 // skips the rest of its line, valid or not. False when the word is not a
 // 32-bit number.
@@ -89,7 +96,16 @@ void RtCloseOut(RtOutFile& file);
 // On failure the temporary file is removed and the old file stays.
 void RtCommit(RtOutFile& file);
 
+// Appends the bytes to the named file (created when missing) in one
+// write, so processes appending to the same file never mix their lines.
+// False when it could not be done; never ends the program. Signal-safe.
+bool RtAppend(const char* name, const void* bytes, size_t count);
+
 // ---- Directories -------------------------------------------------------
+
+enum RtPathKind { kRtPathNone, kRtPathFile, kRtPathDirectory };
+// What is at a path (a file, a directory, or nothing the program can see).
+RtPathKind RtPathKindOf(const char* path);
 
 // Calls each(name, context) for every entry of dir; false when dir cannot
 // be read.

@@ -68,6 +68,15 @@ void OsEndIfSignalled() {
   RtExit(gTerminateCode);
 }
 
+OsStopSignal OsEndSignal() {
+  switch (gSignal) {
+    case 0: return kOsStopNone;
+    case SIGHUP: return kOsStopHangUp;
+    case SIGTERM: return kOsStopTerminate;
+    default: return kOsStopInterrupt;
+  }
+}
+
 bool OsTakeResized() {
   if (!gResized) return false;
   gResized = 0;

@@ -12,6 +12,16 @@
 
 #include "sys/os.h"
 
+OsConnectionKind OsConnectionKindOf(int fd) {
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0) return kOsConnNone;
+  if (S_ISSOCK(st.st_mode)) return kOsConnSocket;
+  if (isatty(fd) == 1) return kOsConnTerminal;
+  if (S_ISFIFO(st.st_mode)) return kOsConnPipe;
+  if (S_ISREG(st.st_mode)) return kOsConnFile;
+  return kOsConnOther;
+}
+
 bool OsIsTerminal(int fd) { return isatty(fd) == 1; }
 
 bool OsIsValidFd(int fd) {
