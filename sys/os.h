@@ -35,8 +35,6 @@ int64_t OsMonotonicMs();
 void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 
 // Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
-// Signal-safe once called outside a signal handler: the first call learns
-// the offset from UTC, later ones keep it.
 void OsLocalStamp(char out[20]);
 
 int OsProcessId();
