@@ -95,6 +95,15 @@ TEST(Install, InstalledDoorPlaysInItsDirectory) {
   door.Send("\x1bY");
   EXPECT_EQ(door.Wait(5000), 0);
   EXPECT_EQ(ReadFile(inst.door + "/Kestrap.Tra"), "<32><27>Y");
+  // The sysop's log is the door's own: a reinstall leaves it alone.
+  const std::string log = ReadFile(inst.door + "/Tazvik.Log");
+  EXPECT_NE(log.find(" end: quit, exit code 0"), std::string::npos) << log;
+  std::string out;
+  ASSERT_EQ(RunShell(Quote(TAZVIK_CMAKE) + " --install " + Quote(TAZVIK_BUILD_DIR) + " --prefix " + Quote(inst.prefix.path),
+                     out),
+            0)
+      << out;
+  EXPECT_EQ(ReadFile(inst.door + "/Tazvik.Log"), log);
 }
 
 }  // namespace
