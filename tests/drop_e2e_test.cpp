@@ -3,6 +3,8 @@
 // out, an unusable drop file, and the sysop's log of two doors at once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 #include <sstream>
 
@@ -213,6 +215,43 @@ TEST(DropE2e, TimeRunsOutMidLevelAndTheScoreIsKept) {
   EXPECT_NE(log[0].find(" node 5 "), std::string::npos) << log[0];
   EXPECT_NE(log[0].find(", time left 0:03, "), std::string::npos) << log[0];
   EXPECT_NE(log[1].find(" end: time used up, exit code 0, score 10"), std::string::npos) << log[1];
+}
+
+// What each BBS writes on lines 1 and 2, with the door entry its recipe
+// gives: the command line's handle always wins. "1": the caller's
+// connection is the door's standard input and output.
+TEST(DropE2e, CommandLineHandleWinsOverWhatEachBbsWrites) {
+  struct Case {
+    const char* bbs;
+    std::string comm, handle;
+    std::vector<std::string> args;
+    std::string kind;  // the connection as the log names it
+  };
+  const Case cases[] = {
+      {"Synchronet standard I/O", "0", "-1", {"1", "-D", "door32.sys"}, "handle 1 (socket)"},
+      {"Mystic", "2", "0", {"1", "-D", "door32.sys"}, "handle 1 (socket)"},
+      {"ENiGMA", "2", "-1", {"1", "-D", "door32.sys"}, "handle 1 (socket)"},
+      {"WWIV", "0", "3", {"%H", "-D", "door32.sys"}, "handle 3 (socket)"},
+      {"Synchronet socket", "2", "3", {"%H", "-D", "door32.sys"}, "handle 3 (socket)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeGameDir(dir, "crash");
+    std::string file = Door32(c.handle, "Wanda", "45", "1", "1");
+    file.replace(0, 1, c.comm);
+    dir.Write("door32.sys", file);
+    DoorProcess door(dir.path, c.args, "", [] {
+      dup2(3, 0);
+      dup2(3, 1);
+    });
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos) << c.bbs;
+    door.Send(" \x1bY");
+    EXPECT_EQ(door.Wait(5000), 0) << c.bbs;
+    std::vector<std::string> log = LogLines(dir);
+    ASSERT_EQ(log.size(), 2u) << c.bbs;
+    EXPECT_NE(log[0].find(c.kind), std::string::npos) << c.bbs << ": " << log[0];
+    EXPECT_NE(log[1].find(" end: quit, exit code 0"), std::string::npos) << c.bbs << ": " << log[1];
+  }
 }
 
 // Two nodes in one directory: one plays to the hall of fame, the other
