@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sys/runtime.h"
 
 constexpr int kMaxLines = 52;         // a long DOOR.SYS; later lines are not needed
 constexpr int kDoor32Lines = 11;
@@ -45,6 +44,9 @@ static bool NumberField(const DropLines& lines, int n, const char* path, int32_t
   int errorPos = 0;
   if (!field.Empty() && TextToInt32(field.ch, field.len, value, errorPos)) return true;
   char shown[256];
+  for (int i = 0; i < field.len; i++) {
+    if (field.ch[i] < ' ' || field.ch[i] == 127) field.ch[i] = '?';
+  }
   TextToCString(field, shown);
   char what[300];
   snprintf(what, sizeof what, "\"%s\" is not a number", shown);
@@ -150,6 +152,22 @@ static bool FindFile(const char* path, char (&file)[256], char (&error)[kDropErr
   return false;
 }
 
+bool DropParse(RtFile& file, const char* path, bool handleGiven, DropInfo& out, char (&error)[kDropErrorSize]) {
+  static DropLines lines;  // 13 KB: kept off the stack
+  lines.count = 0;
+  while (lines.count < kMaxLines && !RtEof(file)) {
+    Text& line = lines.line[lines.count++];
+    line.len = static_cast<uint8_t>(RtReadLineAnyEnd(file, line.ch, line.Capacity()));
+  }
+  Text first = UpCaseText(Field(lines, 1));
+  if (first.len >= 3 && memcmp(first.ch, "COM", 3) == 0) {
+    out.kind = kDropDoorSys;
+    return ReadDoorSys(lines, path, out, error);
+  }
+  out.kind = kDropDoor32;
+  return ReadDoor32(lines, path, handleGiven, out, error);
+}
+
 bool DropRead(const char* path, bool handleGiven, DropInfo& out, char (&error)[kDropErrorSize]) {
   out = DropInfo{};
   error[0] = 0;
@@ -159,20 +177,9 @@ bool DropRead(const char* path, bool handleGiven, DropInfo& out, char (&error)[k
     Fail(error, out.path, 0, "cannot be read");
     return false;
   }
-  static DropLines lines;  // 13 KB: kept off the stack
-  lines.count = 0;
-  while (lines.count < kMaxLines && !RtEof(file)) {
-    Text& line = lines.line[lines.count++];
-    line.len = static_cast<uint8_t>(RtReadLineAnyEnd(file, line.ch, line.Capacity()));
-  }
+  bool ok = DropParse(file, out.path, handleGiven, out, error);
   RtClose(file);
-  Text first = UpCaseText(Field(lines, 1));
-  if (first.len >= 3 && memcmp(first.ch, "COM", 3) == 0) {
-    out.kind = kDropDoorSys;
-    return ReadDoorSys(lines, out.path, out, error);
-  }
-  out.kind = kDropDoor32;
-  return ReadDoor32(lines, out.path, handleGiven, out, error);
+  return ok;
 }
 
 int16_t DropHandle(const DropInfo& info) {

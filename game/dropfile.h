@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sys/runtime.h"
 #include "text/text.h"
 
 enum DropKind : uint8_t { kDropDoor32, kDropDoorSys };
@@ -29,6 +30,9 @@ constexpr size_t kDropErrorSize = 400;
 // command line names the connection, so the file's handle is not needed.
 // False with the error line in error.
 bool DropRead(const char* path, bool handleGiven, DropInfo& out, char (&error)[kDropErrorSize]);
+// The same for a file already open (or in memory) named `path`. The error
+// line never holds a control byte: file content in it shows them as "?".
+bool DropParse(RtFile& file, const char* path, bool handleGiven, DropInfo& out, char (&error)[kDropErrorSize]);
 
 // The connection the drop file names when the command line gives none:
 // 0 for a local game, 1 for a caller on standard input and output.

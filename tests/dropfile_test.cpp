@@ -197,6 +197,8 @@ TEST(DropFile, UnusableFilesGiveOneLine) {
        P + " line 10: \"\" is not a number"},
       {"node no number", "door32.sys", d32("2", "7", "45", "1", "n1"), "door32.sys", true,
        P + " line 11: \"n1\" is not a number"},
+      {"a terminal code in a field is not sent to the sysop's screen", "door32.sys",
+       d32("2", "7", "45", "1", "1\x1b[2J"), "door32.sys", true, P + " line 11: \"1?[2J\" is not a number"},
       {"DOOR.SYS node", "door.sys", Lines(DoorSys("COM1:", "x", "60", "1", "GR"), "\n"), "door.sys", true,
        S + " line 4: \"x\" is not a number"},
       {"DOOR.SYS seconds", "door.sys", Lines(DoorSys("COM1:", "1", "12s", "1", "GR"), "\n"), "door.sys", true,
