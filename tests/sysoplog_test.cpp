@@ -192,12 +192,15 @@ TEST(SysopLog, LinesFromSeveralProcessesNeverMix) {
 // 0 when OsLocalStamp agrees with the C library's local time.
 static int CompareStamp() {
   for (int attempt = 0; attempt < 3; attempt++) {
+    // The precise clock, as the stamp reads it: time() may lag a tick.
     char ours[20];
-    time_t before = time(nullptr);
+    timespec before{}, after{};
+    clock_gettime(CLOCK_REALTIME, &before);
     OsLocalStamp(ours);
-    if (time(nullptr) != before) continue;  // a second boundary in between
+    clock_gettime(CLOCK_REALTIME, &after);
+    if (after.tv_sec != before.tv_sec) continue;  // a second boundary in between
     tm local{};
-    localtime_r(&before, &local);
+    localtime_r(&before.tv_sec, &local);
     char expected[32];
     strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
     return strcmp(ours, expected) == 0 ? 0 : 1;
