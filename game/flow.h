@@ -10,5 +10,5 @@ extern bool DemoMode;
 // CallerName without a prompt if it enters the table, and a notice shown.
 void RunGame();
 // The score so far, food of the level being played included (for the
-// sysop's log; safe to read from a signal handler).
+// sysop's log, at any end).
 int32_t GameScore();

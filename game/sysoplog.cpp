@@ -1,5 +1,5 @@
-// The sysop's log: formatting by hand, since the end line is written from
-// exit procedures that may run in a signal handler.
+// The sysop's log: formatted by hand into one buffer, so each line is one
+// write.
 #include "game/sysoplog.h"
 
 #include <cstring>

@@ -20,7 +20,7 @@ struct LogStartInfo {
 // Writes the start line and registers the exit procedure that writes the
 // end line; call it before DoorOpen, so the end line comes last.
 void LogStart(const LogStartInfo& info);
-// The end line: exit procedure, signal-safe.
+// The end line: the exit procedure.
 void LogEnd();
 // The two lines as they would be written (tests).
 int LogFormatStart(const LogStartInfo& info, char* out, int size);

@@ -100,6 +100,7 @@ enum Way { kGameOver, kQuit, kDemo, kTimeUp, kNoLevel, kNoAnsi, kHangUp, kKeyTim
     case kSigTerm:
       OsInstallSignals(1);
       raise(way == kSigHup ? SIGHUP : SIGTERM);
+      OsSleep(1000);  // the signal ends the program from the next wait
       break;
     case kPlain: RtExit(0);
   }
