@@ -92,6 +92,24 @@ uint32_t ConsoleScrolls() { return C.scrolls; }
 
 ConsoleCell ConsoleCellAt(int column, int row) { return C.cells[row - 1][column - 1]; }
 
+void ConsoleTakeSnapshot(ConsoleSnapshot& shot) {
+  memcpy(shot.cells, C.cells, sizeof C.cells);
+  shot.column = C.column;
+  shot.row = C.row;
+  shot.attr = ConsoleAttr;
+  shot.scrolls = C.scrolls;
+}
+
+void ConsoleRestoreSnapshot(const ConsoleSnapshot& shot) {
+  memcpy(C.cells, shot.cells, sizeof C.cells);
+  C.column = shot.column;
+  C.row = shot.row;
+  ConsoleAttr = shot.attr;
+  C.scrolls = shot.scrolls;
+}
+
+const char* ConsoleGlyph(uint8_t byte) { return kConsoleGlyphs[byte]; }
+
 void ConsoleSetup() {
   ConsoleResetForTest();
 }

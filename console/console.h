@@ -41,6 +41,22 @@ uint32_t ConsoleScrolls();
 // Cell at column 1..80, row 1..25.
 ConsoleCell ConsoleCellAt(int column, int row);
 
+// The whole model: cells, cursor, attribute and scroll count. Taking one
+// and putting it back lets a picture be drawn on the model in between
+// without the local screen ever showing it.
+struct ConsoleSnapshot {
+  ConsoleCell cells[kConsoleRows][kConsoleColumns];
+  int column;
+  int row;
+  uint8_t attr;
+  uint32_t scrolls;
+};
+void ConsoleTakeSnapshot(ConsoleSnapshot& shot);
+void ConsoleRestoreSnapshot(const ConsoleSnapshot& shot);
+// Code page 437 byte to its UTF-8 glyph as a PC screen shows it (NUL,
+// blank and 0xFF are a blank).
+const char* ConsoleGlyph(uint8_t byte);
+
 // A line on the process's standard output: into the model, and as a plain
 // line on standard output while the model is not being shown there.
 void ConsoleStdLine(const char* line);

@@ -28,7 +28,7 @@ static void AddLevelFile(const char* entry, void* context) {
   levels[std::strtol(digits.c_str(), nullptr, 10)] = name;
 }
 
-static bool LevelFiles(const std::string& dir, std::map<long, std::string>& levels) {
+bool CheckLevelFiles(const std::string& dir, std::map<long, std::string>& levels) {
   return RtListDirectory(dir.c_str(), AddLevelFile, &levels);
 }
 
@@ -194,7 +194,7 @@ static void CheckScreen(const std::string& dir, const char* name, CheckReport& r
 CheckReport CheckDirectory(const std::string& dir) {
   CheckReport report;
   std::map<long, std::string> levels;
-  if (!LevelFiles(dir, levels)) {
+  if (!CheckLevelFiles(dir, levels)) {
     report.problems.push_back(dir + ": cannot be read as a directory");
     return report;
   }

@@ -43,8 +43,7 @@ static void StuffRecording() {
   DoorStuffKeys(keys);
 }
 
-static void ShowGameOver(int32_t total) {
-  ShowScreen(Text("Tazvik.GOv"));
+void FlowDrawScoreBox(int32_t total) {
   Text score(" Your score : ");
   score.Append(NumberText(total));
   const Text blank = PadBlanks(Text(), 30);
@@ -86,6 +85,11 @@ static void EndOnTimeUp(int32_t total, bool stored, int place) {
   DoorWrite(score);
   DoorGotoXY(1, 4);
   DoorEndWhy = kDoorEndTimeUp;
+}
+
+static void ShowGameOver(int32_t total) {
+  ShowScreen(Text("Tazvik.GOv"));
+  FlowDrawScoreBox(total);
 }
 
 void RunGame() {

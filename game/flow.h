@@ -12,3 +12,5 @@ void RunGame();
 // The score so far, food of the level being played included (for the
 // sysop's log, at any end).
 int32_t GameScore();
+// The score box over "Tazvik.GOv" (columns 3-32 of rows 2-6).
+void FlowDrawScoreBox(int32_t total);

@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "game/bulletin.h"
 #include "game/screen.h"
 
 static const char kScoreFile[] = "Tazvik.HiS";
@@ -62,8 +63,14 @@ static void SaveTable(const HighScoreTable& table) {
   RtCommit(out);
 }
 
-static void ListTable(const HighScoreTable& table, int newPlace) {
-  ShowScreen(Text("Tazvik.Fam"));
+void HighScoreDrawPrompt() {
+  DoorGotoXY(1, PromptRow);
+  DoorSetColor(10);
+  DoorWrite(Text("Please enter your name : "));
+  DoorSetColor(15);
+}
+
+void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
   for (int i = 1; i <= kHighScoreEntries; i++) {
     const HighScoreEntry& e = table.entry[i - 1];
     uint8_t color = i % 2 == 1 ? 14 : 15;
@@ -89,9 +96,16 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table) {
   if (place != kNoPlace) {
     HighScoreInsert(table, place, total, name);
     SaveTable(table);
+    // Still under the lock: the bulletins of two nodes cannot cross.
+    BulletinWriteAll(table, ".");
   }
   RtUnlock(lock);
   return place;
+}
+
+static void ListTable(const HighScoreTable& table, int newPlace) {
+  ShowScreen(Text("Tazvik.Fam"));
+  HighScoreDrawEntries(table, newPlace);
 }
 
 int UpdateHighScores(int32_t total) {
@@ -103,10 +117,7 @@ int UpdateHighScores(int32_t total) {
   int place = HighScorePlace(table, total);
   if (place != kNoPlace) {
     ShowScreen(Text("Tazvik.Wow"));
-    DoorGotoXY(1, PromptRow);
-    DoorSetColor(10);
-    DoorWrite(Text("Please enter your name : "));
-    DoorSetColor(15);
+    HighScoreDrawPrompt();
     // Enter takes the BBS's name for the caller; ESC keeps it too.
     Text name(CallerName);
     DoorReadLine(name, 30);  // never under the lock: the caller may take minutes

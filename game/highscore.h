@@ -26,6 +26,11 @@ bool HighScoreRead(RtFile& file, HighScoreTable& table);
 // The place (1..15) the total takes, 16 when it does not enter.
 int HighScorePlace(const HighScoreTable& table, int32_t total);
 void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name);
+// The name prompt over "Tazvik.Wow", leaving the colour of the typed name.
+void HighScoreDrawPrompt();
+// The fifteen entries over the hall-of-fame screen (rows 4 to 18), the
+// entry at newPlace blinking (16: none).
+void HighScoreDrawEntries(const HighScoreTable& table, int newPlace);
 // Under the lock: reads the table into `table`, places the total and, when
 // it enters, inserts it under the name and rewrites the file. The place,
 // 16 when it does not enter. A malformed or unwritable file is a fatal end.

@@ -1,0 +1,32 @@
+// Off-screen pictures on the console model.
+#include "game/picture.h"
+
+#include "door/door.h"
+#include "door/mirror.h"
+
+void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
+  ConsoleSnapshot saved;
+  ConsoleTakeSnapshot(saved);
+  const uint8_t state = MirrorState;
+  const Text50 esc = EscBuffer;
+  const MirrorCursor cursor = SavedCursor;
+  const bool local = LocalMode;
+  const uint8_t mode = TermMode;
+
+  LocalMode = true;  // nothing goes to the caller
+  TermMode = 1;
+  MirrorResetForTest();
+  ConsoleAttr = 7;
+  ConsoleClear();
+  const uint32_t scrolls = ConsoleScrolls();
+  draw();
+  ConsoleTakeSnapshot(shot);
+  shot.scrolls = ConsoleScrolls() - scrolls;
+
+  ConsoleRestoreSnapshot(saved);
+  MirrorState = state;
+  EscBuffer = esc;
+  SavedCursor = cursor;
+  LocalMode = local;
+  TermMode = mode;
+}

@@ -1,0 +1,13 @@
+// Previews for designers: one HTML page with every screen and every level
+// of a door directory as a caller sees them, each drawn by the game's own
+// drawing through the mirror onto the console model (blink included), and
+// the checker's findings above them.
+#pragma once
+#include <string>
+
+#include "game/checker.h"
+
+// The game-over screen's box shows this score.
+constexpr int kPreviewScore = 12345;
+
+std::string PreviewPage(const std::string& dir, const CheckReport& report);

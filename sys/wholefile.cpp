@@ -1,0 +1,46 @@
+// Whole-file replacement by a temporary file and a rename.
+#include "sys/wholefile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
+  std::string target = path;
+  struct stat st;
+  bool exists = lstat(path, &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!realpath(path, resolved)) return false;  // a dangling link: nothing to replace
+    target = resolved;
+    exists = stat(resolved, &st) == 0;
+  }
+  if (exists && !S_ISREG(st.st_mode)) return false;
+
+  // The pid keeps two nodes writing at once (each under its own name) apart.
+  std::string temp = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, static_cast<const char*>(bytes), count) &&
+            fsync(fd) == 0;
+  if (close(fd) != 0 && errno != EINTR) ok = false;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}

@@ -1,0 +1,12 @@
+// Files written whole and put in place at once: the data goes to a
+// temporary file beside the target, is synced, and is renamed over it, so
+// a reader sees the old file or the new one, never a part. Nothing here
+// ends the process: a failure leaves the old file as it was.
+#pragma once
+#include <cstddef>
+
+// Replaces path with the bytes. A symbolic link is followed and its
+// target replaced (a web root may link to the file); the new file keeps
+// the old one's permissions, or gets 0666 less the umask. False on any
+// failure, with no temporary file left behind.
+bool RtReplaceWhole(const char* path, const void* bytes, size_t count);
