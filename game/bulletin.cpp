@@ -51,15 +51,17 @@ static std::string ColorCode(uint8_t attr) {
 }
 
 std::string BulletinAns(const ConsoleSnapshot& shot) {
-  const uint8_t kCleared = 7;
-  std::string out = ColorCode(kCleared) + "\x1b[2J";
-  int current = kCleared;
+  // Cleared in the bottom-right cell's colour: that cell is never written,
+  // so the clear is what paints its background.
+  const uint8_t cleared = shot.cells[kConsoleRows - 1][kConsoleColumns - 1].attr & 0x7F;
+  std::string out = ColorCode(cleared) + "\x1b[2J";
+  int current = cleared;
   for (int y = 1; y <= kConsoleRows; y++) {
     // The bottom-right cell scrolls a terminal that wraps at once.
     int last = y == kConsoleRows ? kConsoleColumns - 1 : kConsoleColumns;
     auto needed = [&](int x) {
       ConsoleCell c = shot.cells[y - 1][x - 1];
-      return !((IsBlank(c.ch) || IsControl(c.ch)) && (c.attr & 0x70) == 0);
+      return !((IsBlank(c.ch) || IsControl(c.ch)) && ((c.attr ^ cleared) & 0x70) == 0);
     };
     int first = 1;
     while (first <= last && !needed(first)) first++;
@@ -77,7 +79,7 @@ std::string BulletinAns(const ConsoleSnapshot& shot) {
       out += static_cast<char>(blank ? ' ' : c.ch);
     }
   }
-  return out + ColorCode(kCleared) + "\x1b[" + std::to_string(kConsoleRows) + ";1H";
+  return out + ColorCode(7) + "\x1b[" + std::to_string(kConsoleRows) + ";1H";
 }
 
 static std::string Plain(const uint8_t* bytes, int count) {
