@@ -7,6 +7,8 @@
 #             whole game) and the fuzz corpora as regression tests
 # make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
 # make bench  every benchmark, one table
+# make screenshots  docs/*.png: the opening screen, a level and the hall of
+#             fame, rendered by headless Chromium
 # make install PREFIX=/opt/bbs   the programs in PREFIX/bin, the game files
 #             in the door directory PREFIX/share/tazvik (default /usr/local)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -14,7 +16,7 @@ FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all run build install play demo check test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
+.PHONY: all run build install play demo check screenshots test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
 
 all: build
 
@@ -37,6 +39,9 @@ play: run
 
 demo: run
 	@cd run && ../build/tazvik 0 DEMO
+
+screenshots: deps build
+	@scripts/screenshots.sh
 
 test: deps test-plain test-asan test-tsan test-fuzz
 

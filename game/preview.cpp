@@ -42,6 +42,15 @@ static HighScoreTable ReadTable(const std::string& dir, std::string& remark) {
   return table;
 }
 
+bool PreviewDrawLevel(const std::string& path) {
+  if (!LoadLevel(Text(path.c_str()))) return false;
+  // The snake at its start, as the level's first step shows it.
+  DoorGotoXY(3, 2);
+  DoorSetColor(15);
+  DoorWrite(Text("{}"));
+  return true;
+}
+
 static void Add(std::vector<PreviewItem>& items, const std::string& id, const std::string& heading,
                 const std::function<void()>& draw) {
   items.push_back(PreviewItem{id, heading, {}});
@@ -80,14 +89,8 @@ std::string PreviewPage(const std::string& dir, const CheckReport& report) {
   CheckLevelFiles(dir, levels);
   for (const auto& [number, name] : levels) {
     bool loaded = false;
-    Add(items, name, name + ", level " + std::to_string(number), [&] {
-      loaded = LoadLevel(Text(InDir(dir, name).c_str()));
-      if (!loaded) return;
-      // The snake at its start, as the level's first step shows it.
-      DoorGotoXY(3, 2);
-      DoorSetColor(15);
-      DoorWrite(Text("{}"));
-    });
+    Add(items, name, name + ", level " + std::to_string(number),
+        [&] { loaded = PreviewDrawLevel(InDir(dir, name)); });
     if (!loaded) items.back().heading += " (rejected by the game)";
   }
 

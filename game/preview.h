@@ -10,4 +10,7 @@
 // The game-over screen's box shows this score.
 constexpr int kPreviewScore = 12345;
 
+// A level as it starts: the board and the snake on its start cell. False
+// when the game rejects the level.
+bool PreviewDrawLevel(const std::string& path);
 std::string PreviewPage(const std::string& dir, const CheckReport& report);

@@ -13,7 +13,10 @@ have make || need_pkgs+=(make)
 have clang++ || need_pkgs+=(clang)
 have node || need_pkgs+=(nodejs)
 have npm || need_pkgs+=(npm)
-for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace; do
+have java || need_pkgs+=(default-jre-headless)
+# The HTML tests and `make screenshots`: the browser, a monospace font
+# with the code page 437 glyphs, and libpng to read the screenshots.
+for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then
@@ -47,6 +50,17 @@ if have npm && ! xterm_ok; then
   else
     echo "Missing the terminal emulator used by the screen tests. Run:"
     echo "  sudo npm install -g @xterm/headless@6.0.0"
+    missing=1
+  fi
+fi
+vnu_ok() { [ -f "$(npm root -g 2>/dev/null)/vnu-jar/build/dist/vnu.jar" ]; }
+if have npm && ! vnu_ok; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing the HTML checker used by the page tests: vnu-jar@26.9.27"
+    npm install -g --no-audit --no-fund vnu-jar@26.9.27 >/dev/null || exit 1
+  else
+    echo "Missing the HTML checker used by the page tests. Run:"
+    echo "  sudo npm install -g vnu-jar@26.9.27"
     missing=1
   fi
 fi
