@@ -7,10 +7,12 @@
 
 #include "console/html.h"
 #include "door/door.h"
+#include "door/input.h"
 #include "game/board.h"
 #include "game/flow.h"
 #include "game/highscore.h"
 #include "game/picture.h"
+#include "game/play.h"
 #include "game/screen.h"
 #include "sys/runtime.h"
 
@@ -51,6 +53,24 @@ bool PreviewDrawLevel(const std::string& path) {
   return true;
 }
 
+// Level 1 in play: the demonstration's first keys at the fastest pace,
+// then the quit prompt answered, so the snake stays where they leave it.
+static bool DrawInPlay(const std::string& dir) {
+  RtFile file;
+  if (!RtOpenRead(file, InDir(dir, "Tazvik.Rec").c_str())) return false;
+  Text keys;
+  keys.len = static_cast<uint8_t>(RtReadLine(file, keys.ch, kPreviewPlayKeys));
+  RtClose(file);
+  if (!LoadLevel(Text(InDir(dir, "Tazvik.1").c_str()))) return false;
+  keys.Append("\x1bY");
+  DoorStuffKeys(keys);
+  int32_t points = 0, elapsed = 0;
+  PlayLevel(0, points, elapsed);
+  AbortFlag = false;
+  while (DoorKeysWaiting() > 0) DoorReadKey();  // left when the snake crashed first
+  return true;
+}
+
 static void Add(std::vector<PreviewItem>& items, const std::string& id, const std::string& heading,
                 const std::function<void()>& draw) {
   items.push_back(PreviewItem{id, heading, {}});
@@ -84,6 +104,11 @@ std::string PreviewPage(const std::string& dir, const CheckReport& report) {
     screen("Tazvik.Fam");
     HighScoreDrawEntries(table, 1);
   });
+
+  bool played = false;
+  Add(items, "in-play", "Tazvik.1 in play: the first " + std::to_string(kPreviewPlayKeys) + " keys of Tazvik.Rec",
+      [&] { played = DrawInPlay(dir); });
+  if (!played) items.pop_back();
 
   std::map<long, std::string> levels;
   CheckLevelFiles(dir, levels);

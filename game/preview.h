@@ -9,6 +9,8 @@
 
 // The game-over screen's box shows this score.
 constexpr int kPreviewScore = 12345;
+// Level 1 in play shows the snake after this many keys of "Tazvik.Rec".
+constexpr int kPreviewPlayKeys = 62;
 
 // A level as it starts: the board and the snake on its start cell. False
 // when the game rejects the level.

@@ -17,5 +17,5 @@ mkdir -p "$here/docs"
 # One screen: 80 columns of 10 pixels, 25 rows of 19 (console/html.h).
 shot() { "$here/scripts/screenshot.sh" "file://$work/$1" "$here/docs/$2" 800 475 && echo "docs/$2"; }
 shot 'preview.html#Tazvik.Ope' opening.png
-shot 'preview.html#Tazvik.1' level.png
+shot 'preview.html#in-play' level.png
 shot 'Tazvik-fame.html#fame' hall-of-fame.png
