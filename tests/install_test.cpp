@@ -75,6 +75,27 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   }
 }
 
+// A reinstall over a door in use: its table and the bulletins written
+// from it stay as they are, and nothing adds bulletins of its own.
+TEST(Install, ReinstallKeepsTableAndBulletins) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  const std::set<std::string> kept = {"Tazvik.HiS", "Tazvik-fame.ans", "Tazvik-fame.txt", "Tazvik-fame.html"};
+  for (const std::string& name : kept) {
+    FILE* f = fopen((inst.door + "/" + name).c_str(), "wb");
+    ASSERT_TRUE(f) << name;
+    fputs(("live " + name).c_str(), f);
+    fclose(f);
+  }
+  std::string log;
+  ASSERT_EQ(RunShell(Quote(TAZVIK_CMAKE) + " --install " + Quote(TAZVIK_BUILD_DIR) + " --prefix " +
+                         Quote(inst.prefix.path),
+                     log),
+            0)
+      << log;
+  for (const std::string& name : kept) EXPECT_EQ(ReadFile(inst.door + "/" + name), "live " + name) << name;
+}
+
 TEST(Install, InstalledCheckerFindsTheDoorDirectoryPlayable) {
   Installed inst;
   ASSERT_EQ(inst.status, 0) << inst.log;
