@@ -242,7 +242,7 @@ TEST(Checker, DirectoryThatCannotBeReadIsOneProblem) {
   EXPECT_EQ(out, "problem: " + dir.path + "/absent: cannot be read as a directory\n");
 }
 
-TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsTwoArguments) {
+TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsExtraArgumentsAndUnknownOptions) {
   TempDir dir;
   MakePlayable(dir);
   std::string out;
@@ -252,7 +252,14 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsTwoArguments) {
   }
   EXPECT_EQ(out, ".: everything is playable\n");
   EXPECT_EQ(RunCheck(Quote(dir.path) + " second", out), 2);
-  EXPECT_EQ(out, "usage: tazvik-check [DIR]\n");
+  const std::string usage =
+      "usage: tazvik-check [DIR]\n"
+      "       tazvik-check --html OUT [DIR]\n"
+      "       tazvik-check --bulletins [DIR]\n";
+  EXPECT_EQ(out, usage);
+  EXPECT_EQ(RunCheck("--bulletins " + Quote(dir.path) + " second", out), 2);
+  EXPECT_EQ(RunCheck("--colour", out), 2);
+  EXPECT_EQ(out, usage);
 }
 
 }  // namespace
