@@ -15,6 +15,10 @@ extern uint8_t PromptRow;
 extern bool LocalMode;
 // The inherited connection descriptor; 0 in local mode.
 extern uint16_t CommHandle;
+// While set, DoorWrite feeds the mirror only and sends nothing: pictures
+// of screens drawn off the caller's sight. Main thread only (the reader
+// thread reads LocalMode, which therefore never changes mid-game).
+extern bool DoorMirrorOnly;
 
 void DoorWrite(const Text& text);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.

@@ -9,10 +9,11 @@ uint8_t TermMode = 1;
 uint8_t PromptRow = 24;
 bool LocalMode = false;
 uint16_t CommHandle = 0;
+bool DoorMirrorOnly = false;
 
 void DoorWrite(const Text& text) {
   Text work(text);
-  if (!LocalMode) {
+  if (!LocalMode && !DoorMirrorOnly) {
     DoorCheckCarrier();
     if (TermMode == 0) PackRuns(work);
     OsWriteAll(CommHandle, work.ch, work.len);

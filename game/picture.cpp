@@ -10,10 +10,10 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   const uint8_t state = MirrorState;
   const Text50 esc = EscBuffer;
   const MirrorCursor cursor = SavedCursor;
-  const bool local = LocalMode;
+  const bool mirrorOnly = DoorMirrorOnly;
   const uint8_t mode = TermMode;
 
-  LocalMode = true;  // nothing goes to the caller
+  DoorMirrorOnly = true;  // nothing goes to the caller
   TermMode = 1;
   MirrorResetForTest();
   ConsoleAttr = 7;
@@ -27,6 +27,6 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   MirrorState = state;
   EscBuffer = esc;
   SavedCursor = cursor;
-  LocalMode = local;
+  DoorMirrorOnly = mirrorOnly;
   TermMode = mode;
 }

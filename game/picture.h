@@ -10,4 +10,6 @@
 // with the door in local ANSI mode, and takes the result into shot
 // (shot.scrolls: how often the drawing scrolled the window). Then the
 // console, the mirror and the door settings are put back as they were.
+// Draw must not sleep while the local screen is shown: an idle moment
+// repaints it from the model.
 void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot);

@@ -37,8 +37,7 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
   std::string temp = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
-  bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, static_cast<const char*>(bytes), count) &&
-            fsync(fd) == 0;
+  bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, static_cast<const char*>(bytes), count);
   if (close(fd) != 0 && errno != EINTR) ok = false;
   if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
   unlink(temp.c_str());

@@ -1,7 +1,9 @@
 // Files written whole and put in place at once: the data goes to a
-// temporary file beside the target, is synced, and is renamed over it, so
-// a reader sees the old file or the new one, never a part. Nothing here
-// ends the process: a failure leaves the old file as it was.
+// temporary file beside the target and is renamed over it, so a reader
+// sees the old file or the new one, never a part. Not synced to disk: the
+// files made this way can be made again, and a sync would lengthen the
+// time the game holds the table's lock. Nothing here ends the process: a
+// failure leaves the old file as it was.
 #pragma once
 #include <cstddef>
 

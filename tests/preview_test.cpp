@@ -104,6 +104,7 @@ TEST(Preview, PictureLeavesTheDoorAsItWas) {
   EXPECT_EQ(ConsoleDump(true), screen);
   EXPECT_EQ(ConsoleScrolls(), scrolls);
   EXPECT_FALSE(LocalMode);
+  EXPECT_FALSE(DoorMirrorOnly);
   EXPECT_EQ(shot.scrolls, 6u);
   EXPECT_EQ(shot.cells[24][0].ch, 'p');
   EXPECT_EQ(shot.cells[0][0].attr, 0x07);  // started cleared in attribute 7
