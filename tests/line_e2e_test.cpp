@@ -2,6 +2,11 @@
 // line can be: Enter as two bytes on any line, an unstripped telnet
 // connection (--telnet), a UTF-8 terminal (--utf8), VT keys (--vt-keys).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/harness.h"
 
@@ -144,4 +149,53 @@ TEST(Line, WithoutVtKeysAnArrowIsEscAndTwoKeys) {
   door.Send("Y");
   EXPECT_EQ(door.Wait(5000), 0);
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><27>[AY");
+}
+
+// A local game (handle 0) on a terminal: its arrow keys steer too.
+TEST(Line, LocalArrowsSteer) {
+  TempDir dir;
+  MakeGameDir(dir, "OPENING");
+  int terminal = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(99);
+    setenv("TERM", "xterm", 1);
+    execl(TAZVIK_BINARY, TAZVIK_BINARY, "0", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  std::string seen;
+  auto waitFor = [&](const std::string& pattern, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+      if (seen.find(pattern) != std::string::npos) return true;
+      pollfd p{terminal, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buf[4096];
+        ssize_t n = read(terminal, buf, sizeof buf);
+        if (n > 0) seen.append(buf, static_cast<size_t>(n));
+      }
+    }
+    return seen.find(pattern) != std::string::npos;
+  };
+  auto type = [&](const std::string& keys) {
+    ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  ASSERT_TRUE(waitFor("OPENING", 5000));
+  type(" \x1b[C..\x1b[D");
+  ASSERT_TRUE(waitFor("GAMEOVER", 10000));
+  type(" L\r ");
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; waited < 10000 && done == 0; waited += 10) {
+    waitFor("\x01", 10);  // keep the terminal drained
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (done == 0) kill(pid, SIGKILL);
+  ASSERT_EQ(done, pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(terminal);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>L<13><32>");
+  EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 8), "10\r\nL\r\n\r");
 }
