@@ -13,7 +13,9 @@ have make || need_pkgs+=(make)
 have clang++ || need_pkgs+=(clang)
 have node || need_pkgs+=(nodejs)
 have npm || need_pkgs+=(npm)
-for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace; do
+# libtelnet-dev and zlib1g-dev: the static archives the door links for
+# --telnet; inetutils-telnet: the client the telnet test drives.
+for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libtelnet-dev zlib1g-dev inetutils-telnet; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then
