@@ -110,6 +110,7 @@ static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
 
 void DoorWireEncode(const DoorLine& line, bool avatar, const uint8_t* bytes, size_t count, std::string& out) {
   out.clear();
+  out.reserve(3 * count);  // a glyph is at most three bytes
   for (size_t i = 0; i < count; i++) {
     if (avatar) {
       AvatarByte(line, bytes[i], out);

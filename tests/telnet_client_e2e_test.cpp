@@ -102,14 +102,17 @@ static void SocketAsStandardStreams() {
   close(3);
 }
 
-TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
-  ASSERT_EQ(access(kTelnetClient, X_OK), 0) << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
-  TempDir dir;
+static void MakeGameDir(const TempDir& dir) {
   for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
     dir.CopyFixture(std::string("e2e/") + screen, screen);
   }
   dir.CopyFixture("e2e/crash.lvl", "Tazvik.1");
+}
 
+TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
+  ASSERT_EQ(access(kTelnetClient, X_OK), 0) << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
+  TempDir dir;
+  MakeGameDir(dir);
   int port = 0;
   int listener = Listen(port);
   ASSERT_GE(listener, 0);
@@ -144,4 +147,39 @@ TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
   std::string table = dir.Read("Tazvik.HiS");
   EXPECT_EQ(table.substr(0, 10), "10\r\nAnn\r\n\r");
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
+}
+
+// The three options at once, in another order: the terminal's arrow keys
+// steer through the client, and a name typed in UTF-8 is stored in code
+// page 437 while the terminal shows it in UTF-8.
+TEST(TelnetClient, ArrowsAndUtf8ThroughTheClient) {
+  ASSERT_EQ(access(kTelnetClient, X_OK), 0) << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
+  TempDir dir;
+  MakeGameDir(dir);
+  int port = 0;
+  int listener = Listen(port);
+  ASSERT_GE(listener, 0);
+  TelnetClient client(port);
+  int connection = AcceptWithin(listener, 10000);
+  close(listener);
+  ASSERT_GE(connection, 0) << "the client never connected";
+  DoorProcess door(dir.path, {"1", "--vt-keys", "--utf8", "--telnet"}, "", SocketAsStandardStreams, connection);
+  close(connection);
+
+  ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
+  client.Type(" ");
+  ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos);
+  client.Type("\x1b[C..\x1bOD");
+  size_t at = client.WaitFor("Press any key...", 10000);
+  ASSERT_NE(at, std::string::npos);
+  client.Type(" ");
+  size_t prompt = client.WaitFor("Please enter your name : ", 5000, at);
+  ASSERT_NE(prompt, std::string::npos);
+  client.Type("Zo\xc3\xab\r");
+  ASSERT_NE(client.WaitFor("FAME", 5000, prompt), std::string::npos);
+  EXPECT_NE(client.screen.find("Zo\xc3\xab", prompt), std::string::npos) << "the echo in UTF-8";
+  client.Type(" ");
+  EXPECT_EQ(door.Wait(10000), 0);
+  EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 10), "10\r\nZo\x89\r\n\r");
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>Zo\x89<13><32>");
 }
