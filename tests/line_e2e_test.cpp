@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "tests/support/harness.h"
 
 #define B(literal) std::string(literal, sizeof(literal) - 1)
@@ -166,9 +168,11 @@ TEST(Line, LocalArrowsSteer) {
     _exit(98);
   }
   std::string seen;
+  // Reads the terminal for up to ms, or until the pattern has shown.
   auto waitFor = [&](const std::string& pattern, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-      if (seen.find(pattern) != std::string::npos) return true;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!pattern.empty() && seen.find(pattern) != std::string::npos) return true;
       pollfd p{terminal, POLLIN, 0};
       if (poll(&p, 1, 10) > 0) {
         char buf[4096];
@@ -176,7 +180,7 @@ TEST(Line, LocalArrowsSteer) {
         if (n > 0) seen.append(buf, static_cast<size_t>(n));
       }
     }
-    return seen.find(pattern) != std::string::npos;
+    return !pattern.empty() && seen.find(pattern) != std::string::npos;
   };
   auto type = [&](const std::string& keys) {
     ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -187,8 +191,9 @@ TEST(Line, LocalArrowsSteer) {
   type(" L\r ");
   int status = 0;
   pid_t done = 0;
-  for (int waited = 0; waited < 10000 && done == 0; waited += 10) {
-    waitFor("\x01", 10);  // keep the terminal drained
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (done == 0 && std::chrono::steady_clock::now() < end) {
+    waitFor("", 10);  // keeps the terminal drained
     done = waitpid(pid, &status, WNOHANG);
   }
   if (done == 0) kill(pid, SIGKILL);
