@@ -93,6 +93,10 @@ void ConsoleBeginInput();
 // has ended. Reader thread only.
 int ConsoleReadKey();
 
+// The UTF-8 of code page 437 character 128-255 as a caller's terminal
+// should show it (0xFF: the no-break space); never holds a 0xFF byte.
+const char* ConsoleUtf8Of(uint8_t byte);
+
 // Key decoding, pure: bytes from the local terminal to PC key codes.
 // Decodes the first key of bytes[0..count): stores 1 or 2 codes in out
 // (2: 0 and a scan code) and sets used to the bytes consumed. Returns the

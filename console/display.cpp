@@ -35,6 +35,8 @@ const char* const kConsoleGlyphs[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
 
+const char* ConsoleUtf8Of(uint8_t byte) { return byte == 0xFF ? "\u00A0" : kConsoleGlyphs[byte]; }
+
 // PC colour number to ANSI colour number.
 static const uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 

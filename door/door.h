@@ -1,10 +1,13 @@
 // The door terminal layer's output half: every byte the caller sees goes
 // through DoorWrite, which sends it on the connection (AVATAR run-packed
 // when TermMode is 0) and hands the same bytes to the local mirror. The
-// code operations build one ANSI or AVATAR code each. Main thread only.
+// code operations build one ANSI or AVATAR code each. Main thread only,
+// but for DoorWireSend, which the reader also uses for telnet replies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "door/wire.h"
 #include "text/text.h"
 
 // 0 AVATAR, 1 ANSI, anything else: no codes at all.
@@ -19,8 +22,13 @@ extern uint16_t CommHandle;
 // of screens drawn off the caller's sight. Main thread only (the reader
 // thread reads LocalMode, which therefore never changes mid-game).
 extern bool DoorMirrorOnly;
+// How the connection carries bytes (telnet, UTF-8, VT keys); set by DoorOpen.
+extern DoorLine CallerLine;
 
 void DoorWrite(const Text& text);
+// Puts bytes on the connection as they are. Any thread: each call's bytes
+// go out whole, never mixed with another thread's.
+void DoorWireSend(const uint8_t* bytes, size_t count);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.
 void PackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);

@@ -54,6 +54,13 @@ struct DoorInput {
 };
 static DoorInput D;
 
+// The connection's key filter: the main thread starts it in DoorOpen,
+// before the reader exists; from then on only the reader touches it.
+static DoorKeyFilter F;
+
+static void QueueFromFilter(void*, const uint8_t* keys, int count) { DoorQueueKeys(keys, count); }
+static void ReplyFromFilter(void*, const uint8_t* bytes, size_t count) { DoorWireSend(bytes, count); }
+
 // Appends what fits; the caller holds the lock.
 static void Append(KeyQueue& q, const uint8_t* bytes, int count) {
   int have = q.count.load();
@@ -88,9 +95,14 @@ static void TraceKey(uint8_t key) {
 
 // Starts the door on the handle (0: local): trace file, exit hook, the
 // terminal modes, the local display and the reader thread.
-void DoorOpen(uint16_t handle) {
+void DoorOpen(uint16_t handle, const DoorLine& line) {
   LocalMode = handle == 0;
   CommHandle = handle;
+  CallerLine = LocalMode ? DoorLine{} : line;
+  DoorWireReset();
+  // First on the line: a telnet client left in line mode holds every key
+  // until Enter and echoes it itself.
+  if (!LocalMode) DoorFilterStart(F, CallerLine, QueueFromFilter, ReplyFromFilter, nullptr);
   RtCreate(D.trace, "Kestrap.Tra");
   RtAddExitProc(DoorExitHook);
   {
@@ -151,14 +163,37 @@ void DoorQueueKey(int c) {
   OsEventSet(q.arrived);
 }
 
-// The reader's life: queue every key, pause while the queue is full, stop
-// when the input ends (the main thread then ends the program).
+void DoorQueueKeys(const uint8_t* keys, int count) {
+  KeyQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  // Half an extended key would pair its 0 with the next key typed.
+  if (q.count.load() + count <= kDoorQueueSize) Append(q, keys, count);
+  OsEventSet(q.arrived);
+}
+
+// The reader's life: queue every key (a connection's bytes through its
+// filter), pause while the queue is full, stop when the input ends (the
+// main thread then ends the program).
 void InputThread() {
   KeyQueue& q = Queue();
   for (;;) {
+    // An ESC with nothing after it for a moment was the ESC key itself.
+    if (!LocalMode && DoorFilterWaiting(F) && !OsWaitReadable(CommHandle, kDoorLoneEscMs)) {
+      DoorFilterTimeUp(F);
+      continue;
+    }
     int c = ReadOneChar();
-    DoorQueueKey(c);
-    if (c < 0) return;
+    if (c < 0) {
+      if (!LocalMode) DoorFilterTimeUp(F);
+      DoorQueueKey(-1);
+      return;
+    }
+    if (LocalMode) {
+      DoorQueueKey(c);
+    } else {
+      uint8_t byte = static_cast<uint8_t>(c);
+      DoorFilterBytes(F, &byte, 1);
+    }
     while (q.count.load() >= kDoorQueueSize) {
       // A caller who floods the line and hangs up must not keep the node
       // busy until the flood is played out.
@@ -266,6 +301,10 @@ uint16_t DoorReadKeyExt() {
   return static_cast<uint16_t>(DoorReadKey() * 256);
 }
 
+bool DoorExtendedKeys() { return LocalMode || CallerLine.vtKeys; }
+
+uint16_t DoorReadKeyCode() { return DoorExtendedKeys() ? DoorReadKeyExt() : DoorReadKey(); }
+
 int16_t DoorKeysWaiting() {
   // Only the play loop polls: once the caller is gone there is nothing left
   // to play for, whatever keys are still queued.
@@ -325,4 +364,7 @@ void DoorResetForTest() {
   D.unitMs = 1000;
   D.warned = 0;
   RtCloseOut(D.trace);
+  CallerLine = DoorLine{};
+  DoorWireReset();
+  DoorFilterEnd(F);
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "door/wire.h"
 #include "text/text.h"
 
 // Set by a time-out (with HaltOnTimeout off) or the quit prompt; from then
@@ -52,11 +53,20 @@ int32_t DoorTimeWarning();
 void DoorSetTimeUnit(int32_t ms);
 constexpr int kDoorQueueSize = 255;
 
-// Starts the door on the handle (0: local).
-void DoorOpen(uint16_t handle);
+// Starts the door on the handle (0: local); `line` says how the connection
+// carries bytes (ignored for a local game). On a telnet line the request
+// for character mode is the first thing sent.
+void DoorOpen(uint16_t handle, const DoorLine& line = DoorLine{});
 uint8_t DoorReadKey();
 // A key, or 256 times the next key when the first one is 0.
 uint16_t DoorReadKeyExt();
+// True when keys can be extended keys (0 and a scan code): the local
+// keyboard, or a caller with VT keys. Otherwise a 0 is a key of its own.
+bool DoorExtendedKeys();
+// The next key as the game takes it: DoorReadKeyExt when extended keys
+// are possible, so no scan code is ever read as a key of its own;
+// DoorReadKey otherwise.
+uint16_t DoorReadKeyCode();
 // The keys queued; also notices the end of the caller's time.
 int16_t DoorKeysWaiting();
 // Queues the text as if typed (cut at a full queue).
@@ -71,6 +81,9 @@ int ReadOneChar();
 // The reader's hand-over of one ReadOneChar result: the key is queued (or
 // the caller marked gone for -1) and a waiting DoorReadKey is woken.
 void DoorQueueKey(int c);
+// Queues keys from the connection's filter; an extended key (0 and its
+// scan code) goes in whole or not at all.
+void DoorQueueKeys(const uint8_t* keys, int count);
 // The reader thread's body; returns only once the input has ended.
 void InputThread();
 

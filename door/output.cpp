@@ -1,6 +1,9 @@
 // Remote output: the connection write, AVATAR run packing and the codes.
 #include "door/door.h"
 
+#include <mutex>
+#include <string>
+
 #include "door/input.h"
 #include "door/mirror.h"
 #include "sys/os.h"
@@ -10,13 +13,32 @@ uint8_t PromptRow = 24;
 bool LocalMode = false;
 uint16_t CommHandle = 0;
 bool DoorMirrorOnly = false;
+DoorLine CallerLine;
+
+// The reader answers telnet negotiation while the game writes: a reply in
+// the middle of a doubled 0xFF would turn data into a command.
+static std::mutex& WireLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+
+void DoorWireSend(const uint8_t* bytes, size_t count) {
+  std::lock_guard<std::mutex> hold(WireLock());
+  OsWriteAll(CommHandle, bytes, count);
+}
 
 void DoorWrite(const Text& text) {
   Text work(text);
   if (!LocalMode && !DoorMirrorOnly) {
     DoorCheckCarrier();
     if (TermMode == 0) PackRuns(work);
-    OsWriteAll(CommHandle, work.ch, work.len);
+    if (CallerLine.telnet || CallerLine.utf8) {
+      static std::string wire;
+      DoorWireEncode(CallerLine, TermMode == 0, work.ch, work.len, wire);
+      DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+    } else {
+      DoorWireSend(work.ch, work.len);
+    }
   }
   MirrorWrite(work);
 }

@@ -96,7 +96,7 @@ void RunGame() {
   gTotal = 0;
   gLevelPoints = 0;
   ShowScreen(Text("Tazvik.Ope"));
-  DoorReadKey();
+  DoorReadKeyCode();
   int16_t level = 1;
   int32_t pace = kStartPace;
   if (DemoMode) StuffRecording();
@@ -131,7 +131,7 @@ void RunGame() {
     return;
   }
   ShowGameOver(gTotal);
-  DoorReadKey();
+  DoorReadKeyCode();
   if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1);
   int place = UpdateHighScores(gTotal);
   // The time may run out at the name prompt (the name as it was before

@@ -125,6 +125,6 @@ int UpdateHighScores(int32_t total) {
     place = HighScoreStore(total, Text30(name), table);
   }
   ListTable(table, place);
-  DoorReadKey();
+  DoorReadKeyCode();
   return place;
 }

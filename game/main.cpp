@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   LogStart(start);
 
   LocalView = !cmd.noLocal;
-  DoorOpen(static_cast<uint16_t>(handle));
+  DoorLine line;
+  line.telnet = cmd.telnet;
+  line.utf8 = cmd.utf8;
+  line.vtKeys = cmd.vtKeys;
+  DoorOpen(static_cast<uint16_t>(handle), line);
   if (TermMode > 1) {
     DoorWrite(Text(kPlainNotice));
     DoorEnd(kDoorEndNoAnsi, 0);

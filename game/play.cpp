@@ -64,7 +64,8 @@ bool ConfirmQuit() {
   DoorClrEol();
   uint8_t key;
   do {
-    key = UpCaseChar(DoorReadKey());
+    uint16_t code = DoorReadKeyCode();
+    key = code < 256 ? UpCaseChar(static_cast<uint8_t>(code)) : 0;
   } while (key != 'Y' && key != 'N' && !AbortFlag);
   DoorGotoXY(1, PromptRow);
   DoorSetColor(kColorField);
@@ -72,9 +73,23 @@ bool ConfirmQuit() {
   return key == 'Y';
 }
 
-// The keypad digit a key steers to, or 0.
-static uint8_t KeyDirection(uint8_t key) {
+// Extended keys (0 and a scan code) come as 256 times the scan code.
+constexpr uint16_t kKeyUp = 72 * 256;
+constexpr uint16_t kKeyDown = 80 * 256;
+constexpr uint16_t kKeyLeft = 75 * 256;
+constexpr uint16_t kKeyRight = 77 * 256;
+
+// The keypad digit a key (upper case) or an arrow steers to, or 0.
+static uint8_t KeyDirection(uint16_t key) {
   switch (key) {
+    case kKeyUp:
+      return '8';
+    case kKeyDown:
+      return '2';
+    case kKeyLeft:
+      return '4';
+    case kKeyRight:
+      return '6';
     case '8':
     case 'E':
       return '8';
@@ -154,7 +169,8 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
     }
     // Once the time is up DoorReadKey answers ESC: not a quit request.
     if (DoorKeysWaiting() > 0 && !AbortFlag) {
-      uint8_t key = UpCaseChar(DoorReadKey());
+      uint16_t key = DoorReadKeyCode();
+      if (key < 256) key = UpCaseChar(static_cast<uint8_t>(key));
       if (uint8_t turn = KeyDirection(key)) {
         direction = turn;
       } else if (key == kEsc) {

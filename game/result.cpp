@@ -44,5 +44,5 @@ void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t tot
   DoorSetColor(37);
   DoorGotoXY(33, 16);
   DoorWrite(Text("Press any key..."));
-  DoorReadKey();
+  DoorReadKeyCode();
 }

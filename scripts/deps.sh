@@ -16,7 +16,10 @@ have npm || need_pkgs+=(npm)
 have java || need_pkgs+=(default-jre-headless)
 # The HTML tests and `make screenshots`: the browser, a monospace font
 # with the code page 437 glyphs, and libpng to read the screenshots.
-for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core; do
+# libtelnet-dev and zlib1g-dev: the static archives the door links for
+# --telnet; inetutils-telnet: the client the telnet test drives.
+for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
+         libtelnet-dev zlib1g-dev inetutils-telnet; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

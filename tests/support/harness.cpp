@@ -203,9 +203,9 @@ ChangeDir::~ChangeDir() {
 static constexpr int kHandleFd = 3;
 
 DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary,
-                         const std::function<void()>& beforeExec) {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
+                         const std::function<void()>& beforeExec, int connection) {
+  int fds[2] = {-1, connection};
+  if (connection < 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
   int out[2];
   if (pipe(out) != 0) abort();
   std::string program = binary.empty() ? TAZVIK_BINARY : binary;
@@ -228,11 +228,11 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     execv(program.c_str(), argv.data());
     _exit(98);
   }
-  close(fds[1]);
+  if (connection < 0) close(fds[1]);
   close(out[1]);
   caller = fds[0];
   stdoutFd = out[0];
-  fcntl(caller, F_SETFL, O_NONBLOCK);
+  if (caller >= 0) fcntl(caller, F_SETFL, O_NONBLOCK);
   fcntl(stdoutFd, F_SETFL, O_NONBLOCK);
 }
 

@@ -84,8 +84,10 @@ struct DoorProcess {
   std::string received;  // every byte read from the connection so far
   // args: the arguments after the program name; "%H" becomes the handle.
   // beforeExec runs in the child (limits, signal dispositions).
+  // connection: a descriptor handed over as the handle instead of a
+  // socketpair (an accepted TCP socket); caller then stays -1.
   DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "",
-              const std::function<void()>& beforeExec = nullptr);
+              const std::function<void()>& beforeExec = nullptr, int connection = -1);
   ~DoorProcess();
   void Send(const std::string& keys);
   // Reads until `pattern` has arrived after `from` (an offset into

@@ -1,0 +1,218 @@
+// The caller's line: output translation and the key filter.
+#include "door/wire.h"
+
+#include <libtelnet.h>
+
+#include <cstring>
+
+#include "console/console.h"
+#include "sys/runtime.h"
+
+constexpr uint8_t kIac = 255;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kDle = 0x10;
+constexpr uint8_t kSyn = 0x16;
+constexpr uint8_t kEm = 0x19;
+
+// ================================================================ output
+
+// Where the encoder is in the AVATAR code set.
+enum WireState : uint8_t {
+  kWireText,
+  kWireCommand,      // after SYN: the command byte
+  kWireArguments,    // the command's argument bytes, sent as they are
+  kWireLiteral,      // after DLE: one byte as it is
+  kWireRepeatChar,   // after EM: the character
+  kWireRepeatCount,  // after EM and the character: the count
+};
+
+struct WireEncoder {
+  WireState state = kWireText;
+  int argumentsLeft = 0;
+  uint8_t repeatChar = 0;
+};
+static WireEncoder W;
+
+// A byte as it is; on telnet a data 255 must be doubled or the client
+// takes it for a command.
+static void PutByte(const DoorLine& line, uint8_t b, std::string& out) {
+  out += static_cast<char>(b);
+  if (line.telnet && b == kIac) out += static_cast<char>(kIac);
+}
+
+// A character of text: its glyph in UTF-8 for a UTF-8 terminal. UTF-8
+// never holds a 0xFF byte, so nothing needs doubling then.
+static void PutChar(const DoorLine& line, uint8_t b, std::string& out) {
+  if (line.utf8 && b >= 0x80) {
+    out += ConsoleUtf8Of(b);
+  } else {
+    PutByte(line, b, out);
+  }
+}
+
+// Argument bytes of SYN commands, as the local mirror reads them.
+static int AvatarArguments(uint8_t command) {
+  switch (command) {
+    case 0x01: return 1;  // attribute
+    case 0x05: return 1;  // cursor left by n - 1
+    case 0x08: return 2;  // row, column
+    default: return 0;
+  }
+}
+
+static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
+  switch (W.state) {
+    case kWireText:
+      if (b == kEm) {
+        W.state = kWireRepeatChar;  // sent once the count is known
+      } else if (b == kSyn) {
+        W.state = kWireCommand;
+        PutByte(line, b, out);
+      } else if (b == kDle) {
+        W.state = kWireLiteral;
+        PutByte(line, b, out);
+      } else {
+        PutChar(line, b, out);
+      }
+      break;
+    case kWireCommand:
+      PutByte(line, b, out);
+      W.argumentsLeft = AvatarArguments(b);
+      W.state = W.argumentsLeft > 0 ? kWireArguments : kWireText;
+      break;
+    case kWireArguments:
+      PutByte(line, b, out);
+      if (--W.argumentsLeft == 0) W.state = kWireText;
+      break;
+    case kWireLiteral:
+      PutByte(line, b, out);
+      W.state = kWireText;
+      break;
+    case kWireRepeatChar:
+      W.repeatChar = b;
+      W.state = kWireRepeatCount;
+      break;
+    case kWireRepeatCount:
+      // A repeat code can only carry a one-byte character: a glyph that
+      // becomes several bytes goes out as that many copies.
+      if (line.utf8 && W.repeatChar >= 0x80) {
+        for (int i = 0; i < b; i++) out += ConsoleUtf8Of(W.repeatChar);
+      } else {
+        PutByte(line, kEm, out);
+        PutByte(line, W.repeatChar, out);
+        PutByte(line, b, out);
+      }
+      W.state = kWireText;
+      break;
+  }
+}
+
+void DoorWireEncode(const DoorLine& line, bool avatar, const uint8_t* bytes, size_t count, std::string& out) {
+  out.clear();
+  out.reserve(3 * count);  // a glyph is at most three bytes
+  for (size_t i = 0; i < count; i++) {
+    if (avatar) {
+      AvatarByte(line, bytes[i], out);
+    } else {
+      PutChar(line, bytes[i], out);
+    }
+  }
+}
+
+void DoorWireReset() { W = WireEncoder{}; }
+
+// ================================================================ input
+
+// Bytes that start something to decode rather than a key as it is.
+static bool StartsDecoding(const DoorKeyFilter& f, uint8_t b) {
+  if (b >= 0x80) return f.line.utf8;
+  return f.line.vtKeys && (b == kEsc || b == kDel || b == 0);
+}
+
+// Hands out every key the held bytes make. With `final` an unfinished
+// sequence at the front is settled as it stands (a lone ESC is a key).
+static void Decode(DoorKeyFilter& f, bool final) {
+  while (f.have > 0) {
+    uint8_t out[2] = {f.held[0], 0};
+    size_t used = 1;
+    int n = 1;
+    if (StartsDecoding(f, f.held[0])) {
+      // The local keyboard's decoder: VT sequences to extended keys, DEL
+      // to BS, NUL to the extended Ctrl-@, UTF-8 to code page 437.
+      n = ConsoleDecodeKey(f.held, f.have, final || f.have == sizeof f.held, used, out);
+      if (n == 0) return;
+      final = false;
+    }
+    memmove(f.held, f.held + used, f.have - used);
+    f.have -= used;
+    if (n > 0) f.keys(f.context, out, n);
+  }
+}
+
+// One data byte from the caller (telnet already taken off).
+static void DataByte(DoorKeyFilter& f, uint8_t b) {
+  // Telnet clients and many terminals send Enter as CR LF or CR NUL: the
+  // second byte belongs to the same keypress.
+  bool secondHalf = f.afterCr && (b == '\n' || b == 0);
+  f.afterCr = b == '\r';
+  if (secondHalf) return;
+  f.held[f.have++] = b;
+  Decode(f, false);
+}
+
+// Only data reaches the keys; negotiation, subnegotiation (a window size
+// in the middle of a name), other commands and warnings never do.
+static void OnTelnet(telnet_t*, telnet_event_t* event, void* user) {
+  DoorKeyFilter& f = *static_cast<DoorKeyFilter*>(user);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      for (size_t i = 0; i < event->data.size; i++) DataByte(f, static_cast<uint8_t>(event->data.buffer[i]));
+      break;
+    case TELNET_EV_SEND:
+      f.reply(f.context, reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    default:
+      break;
+  }
+}
+
+// The door echoes and needs no go-ahead: together they put a client into
+// character mode. Everything else is refused when asked.
+static const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+void DoorFilterStart(DoorKeyFilter& f, const DoorLine& line, DoorKeySink keys, DoorReplySink reply, void* context) {
+  DoorFilterEnd(f);
+  f.line = line;
+  f.afterCr = false;
+  f.have = 0;
+  f.keys = keys;
+  f.reply = reply;
+  f.context = context;
+  if (!line.telnet) return;
+  f.telnet = telnet_init(kTelnetOptions, OnTelnet, 0, &f);
+  if (f.telnet == nullptr) RtFatal(kRtErrorNoMemory);
+  telnet_negotiate(f.telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(f.telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+}
+
+void DoorFilterBytes(DoorKeyFilter& f, const uint8_t* bytes, size_t count) {
+  if (f.telnet != nullptr) {
+    telnet_recv(f.telnet, reinterpret_cast<const char*>(bytes), count);
+  } else {
+    for (size_t i = 0; i < count; i++) DataByte(f, bytes[i]);
+  }
+}
+
+bool DoorFilterWaiting(const DoorKeyFilter& f) { return f.have > 0 && f.held[0] == kEsc && f.line.vtKeys; }
+
+void DoorFilterTimeUp(DoorKeyFilter& f) { Decode(f, true); }
+
+void DoorFilterEnd(DoorKeyFilter& f) {
+  if (f.telnet != nullptr) telnet_free(f.telnet);
+  f.telnet = nullptr;
+}
