@@ -6,6 +6,7 @@
 // allocated.
 #include "door/mirror.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "console/console.h"
@@ -184,9 +185,20 @@ static void SelectColour(const int16_t* params, int count) {
 // One parameter field: blanks, sign, decimal or "$" hex, 32 bits; whatever
 // does not convert counts as 0. The low 16 bits are kept.
 static int16_t ParamValue(const uint8_t* field, int length) {
+  // A "$" field counts by its value, not its digits: zeros after the "$"
+  // are dropped before the conversion's eight-digit rule sees them.
+  uint8_t kept[Text50::Capacity()];
+  int n = 0, i = 0;
+  while (i < length && field[i] == ' ') kept[n++] = field[i++];
+  if (i < length && (field[i] == '+' || field[i] == '-')) kept[n++] = field[i++];
+  if (i < length && field[i] == '$') {
+    kept[n++] = field[i++];
+    while (i + 1 < length && field[i] == '0' && std::isxdigit(field[i + 1])) i++;
+  }
+  while (i < length) kept[n++] = field[i++];
   int32_t value = 0;
   int errorPos = 0;
-  if (!TextToInt32(field, length, value, errorPos)) return 0;
+  if (!TextToInt32(kept, n, value, errorPos)) return 0;
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 

@@ -165,6 +165,11 @@ static std::vector<MirrorCase> Cases() {
       {"ESC[1;81H outside stays", esc + "[1;81H", 10, 10, 0x07, 10, 10, 0x07, {}},
       {"row taken by its low 8 bits", esc + "[266;3H", 1, 1, 0x07, 3, 10, 0x07, {}},
       {"hexadecimal parameters", esc + "[$10;$14H", 1, 1, 0x07, 20, 16, 0x07, {}},
+      // (A hex letter would end the sequence: only digits reach a field.)
+      {"hex zeros before eight digits still fit 32 bits", esc + "[$00000000010;$000000000014H", 1, 1, 0x07, 20, 16, 0x07, {}},
+      {"hex with sign and zeros", esc + "[-$0000000000002A", 10, 10, 0x07, 10, 12, 0x07, {}},
+      {"hex beyond 32 bits counts 0 whatever the zeros", esc + "[$00100000000A", 10, 10, 0x07, 10, 10, 0x07, {}},
+      {"hex zeros alone are 0", esc + "[$0000000000;5H", 10, 10, 0x07, 10, 10, 0x07, {}},
       {"leading blanks and plus sign", esc + "[  5;+7H", 1, 1, 0x07, 7, 5, 0x07, {}},
       {"trailing blank makes the field 0", esc + "[5 ;7H", 10, 10, 0x07, 10, 10, 0x07, {}},
       {"fields past the tenth leave the ten alone", esc + "[5;6;1;1;1;1;1;1;1;1;9H", 1, 1, 0x07, 6, 5, 0x07, {}},
