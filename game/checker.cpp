@@ -170,7 +170,7 @@ static void CheckScreen(const std::string& dir, const char* name, CheckReport& r
   MirrorResetForTest();
   LocalMode = true;
   TermMode = 1;
-  ShowScreen(Text(path.c_str()));
+  ShowScreenAt(path.c_str(), Text(name));
   if (ConsoleScrolls() > 0) {
     report.problems.push_back(std::string(name) + ": scrolls the 80x25 screen " + std::to_string(ConsoleScrolls()) +
                               (ConsoleScrolls() == 1 ? " time" : " times") +

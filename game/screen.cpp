@@ -7,10 +7,14 @@
 #include "sys/runtime.h"
 
 void ShowScreen(const Text& name) {
-  DoorSetColor(11);
-  DoorClrScr();
   char path[256];
   TextToCString(name, path);
+  ShowScreenAt(path, name);
+}
+
+void ShowScreenAt(const char* path, const Text& name) {
+  DoorSetColor(11);
+  DoorClrScr();
   RtFile file;
   if (!RtOpenRead(file, path)) {
     Text message("Screen missing : ");

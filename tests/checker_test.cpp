@@ -1,6 +1,7 @@
 // The level checker: the shipped directory passes, and each way a sysop
 // can break a door directory is reported, as a problem (exit status 1)
 // or, when the game still plays, as a note.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -233,6 +234,35 @@ TEST(Checker, ExitStatusFollowsTheReport) {
   EXPECT_EQ(RunCheck(Quote(noted.path), out), 0) << out;
   EXPECT_EQ(out, "note: Tazvik.1: line 2 has 67 characters; only the first 40 are used\n" + noted.path +
                      ": everything is playable\n");
+}
+
+// A path past a text's 255 bytes is still the sysop's directory: its
+// screens are judged, not the game's message for a missing one.
+TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
+  TempDir top;
+  std::string dir = top.path;
+  while (dir.size() < 300) {
+    dir += "/" + std::string(60, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
+  }
+  for (const char* name : kPlayableFiles) {
+    std::string content = ReadFile(std::string(TAZVIK_FIXTURES) + "/checker/playable/" + name);
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  std::string out;
+  EXPECT_EQ(RunCheck(Quote(dir), out), 0) << out;
+  EXPECT_EQ(out, dir + ": everything is playable\n");
+
+  std::FILE* f = std::fopen((dir + "/Tazvik.Ope").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("\x1b[25;80HX", f);  // the bottom-right cell: the picture scrolls
+  std::fclose(f);
+  EXPECT_EQ(RunCheck(Quote(dir), out), 1) << out;
+  EXPECT_EQ(out, "problem: Tazvik.Ope: " + kScrollHint +
+                     " (a glyph in the bottom-right cell or a line feed on row 25?)\n");
 }
 
 TEST(Checker, DirectoryThatCannotBeReadIsOneProblem) {
