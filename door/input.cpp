@@ -46,6 +46,8 @@ static KeyQueue& Queue() {
 // Main-thread state.
 struct DoorInput {
   int32_t timeoutMs = kDoorKeyTimeoutMs;
+  int32_t idleMs = kDoorKeyTimeoutMs;
+  int64_t lastKeyMs = 0;  // when the last key was handed out (or the door opened)
   RtOutFile trace;  // "Kestrap.Tra"; fd -1 while there is none
   bool timeLimited = false;
   int64_t timeEndMs = 0;  // OsMonotonicMs when the caller's time is over
@@ -105,6 +107,7 @@ void DoorOpen(uint16_t handle, const DoorLine& line) {
   if (!LocalMode) DoorFilterStart(F, CallerLine, QueueFromFilter, ReplyFromFilter, nullptr);
   RtCreate(D.trace, "Kestrap.Tra");
   RtAddExitProc(DoorExitHook);
+  D.lastKeyMs = OsMonotonicMs();
   {
     KeyQueue& q = Queue();
     std::lock_guard<std::mutex> hold(q.lock);
@@ -259,6 +262,14 @@ void DoorCheckCarrier() {
   if (q.callerGone.load() && q.count.load() == 0) DoorEnd(kDoorEndHangUp, 1);
 }
 
+// No key in time: the end of the program, or the abort and its traced ESC.
+static uint8_t TimedOut() {
+  if (HaltOnTimeout) DoorEnd(kDoorEndKeyTimeout, 1);
+  AbortFlag = true;
+  TraceKey(kEsc);
+  return kEsc;
+}
+
 // The next key, waiting at most the key time-out; ESC on abort.
 uint8_t DoorReadKey() {
   if (AbortFlag || DoorSecondsLeft() == 0) return kEsc;
@@ -279,20 +290,33 @@ uint8_t DoorReadKey() {
       OsEventWait(q.arrived, slice);
     }
   }
-  uint8_t key;
   if (q.count.load() == 0) {
     DoorCheckCarrier();
     // The caller's time ran out during the wait: no key, no trace entry.
     if (DoorSecondsLeft() == 0) return kEsc;
-    if (HaltOnTimeout) DoorEnd(kDoorEndKeyTimeout, 1);
-    AbortFlag = true;
-    key = kEsc;
-  } else {
+    return TimedOut();
+  }
+  uint8_t key;
+  {
     std::lock_guard<std::mutex> hold(q.lock);
     key = TakeFirst(q);
   }
+  D.lastKeyMs = OsMonotonicMs();
   TraceKey(key);
   return key;
+}
+
+void DoorCheckIdle() {
+  if (AbortFlag || OsMonotonicMs() - D.lastKeyMs < D.idleMs) return;
+  DoorCheckCarrier();
+  TimedOut();
+}
+
+void DoorDropKeysAfter(int keep) {
+  KeyQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (keep < 0) keep = 0;
+  if (q.count.load() > keep) q.count.store(keep);
 }
 
 uint16_t DoorReadKeyExt() {
@@ -345,6 +369,8 @@ void DoorExitHook() { RtCloseOut(D.trace); }
 
 void DoorSetKeyTimeout(int32_t ms) { D.timeoutMs = ms; }
 
+void DoorSetIdleTimeout(int32_t ms) { D.idleMs = ms; }
+
 void DoorTraceForTest(const char* name) { RtCreate(D.trace, name); }
 
 void DoorResetForTest() {
@@ -363,6 +389,8 @@ void DoorResetForTest() {
   D.timeLimited = false;
   D.unitMs = 1000;
   D.warned = 0;
+  D.idleMs = kDoorKeyTimeoutMs;
+  D.lastKeyMs = OsMonotonicMs();
   RtCloseOut(D.trace);
   CallerLine = DoorLine{};
   DoorWireReset();

@@ -87,9 +87,19 @@ void DoorQueueKeys(const uint8_t* keys, int count);
 // The reader thread's body; returns only once the input has ended.
 void InputThread();
 
+// Drops the keys queued after the first `keep`: never handed out, never
+// traced (keys typed while the crash is shown must not answer what follows).
+void DoorDropKeysAfter(int keep);
+// The play loop's check for an absent caller: once the key time-out has
+// passed since the last key was handed out, it ends the program as a key
+// wait that times out does (or, with HaltOnTimeout off, sets AbortFlag).
+void DoorCheckIdle();
+
 // Tests: the key time-out in milliseconds, and a fresh queue, flags and
 // carrier state without a thread or trace file.
 void DoorSetKeyTimeout(int32_t ms);
+// Tests: the time without a key that ends a level (default: the key time-out's two minutes).
+void DoorSetIdleTimeout(int32_t ms);
 void DoorResetForTest();
 // Tests: traces handed-out keys to this file without opening the door.
 void DoorTraceForTest(const char* name);

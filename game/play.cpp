@@ -178,6 +178,9 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
         AbortFlag = ConfirmQuit() || AbortFlag;
         DoorSetColor(kColorSnake);
       }
+    } else {
+      // A caller who walked away must not hold the node with a snake at rest.
+      DoorCheckIdle();
     }
     if (head.column == previous.column && head.row == previous.row) continue;
 
@@ -185,7 +188,11 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
     uint8_t cell = BoardCell(head.column, head.row);
     if (cell == kCellSnake) {
       crashed = true;
+      // Keys pressed in panic during the animation must not dismiss the
+      // game-over box unseen or fill the name.
+      int16_t typedBefore = DoorKeysWaiting();
       CrashAnimation(static_cast<int16_t>(2 * head.column - 1), head.row);
+      DoorDropKeysAfter(typedBefore);
     }
     if (cell == kCellFood) {
       foodLeft--;

@@ -90,6 +90,30 @@ TEST(Game, CrashGameOverNameHallOfFameAndExitZero) {
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
 }
 
+// Keys pressed in panic while the crash flashes are dropped, untraced:
+// the game-over box waits for a key typed after it, and the name is only
+// what was typed at the prompt.
+TEST(Game, KeysDuringTheCrashAnimationAnswerNothing) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(" 6..4");
+  // The first frame: dark grey capitals on the crash cell.
+  ASSERT_NE(door.WaitFor(Esc("[0;30;40;1m") + Esc("[2;7H") + "OO", 10000), std::string::npos);
+  door.Send("662 \r8");
+  ASSERT_NE(door.WaitFor("Press any key...", 5000), std::string::npos);
+  door.Drain(500);
+  EXPECT_EQ(door.received.find("Please enter your name : "), std::string::npos) << "the box was answered unseen";
+  door.Send(" ");
+  ASSERT_NE(door.WaitFor("Please enter your name : ", 5000), std::string::npos);
+  door.Send("Ann\r");
+  ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+  door.Send(" ");
+  EXPECT_EQ(door.Wait(5000), 0);
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), "10\r\nAnn\r\n\r\n" + EmptyEntries(14));
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
+}
+
 TEST(Game, QuitLeavesTheHighScoresUntouched) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});

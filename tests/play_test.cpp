@@ -14,6 +14,8 @@
 #include "door/input.h"
 #include "game/board.h"
 #include "game/play.h"
+#include "sys/os.h"
+#include "sys/runtime.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -279,6 +281,58 @@ INSTANTIATE_TEST_SUITE_P(Border, GapTest,
                            std::string name = info.param.fixture;
                            return name.substr(0, name.find('.'));
                          });
+
+// A caller who walks away mid-level: the idle limit, counted from the
+// last key taken, ends the level as a key wait's time-out does. Keys that
+// keep coming (a recording being played) keep it going.
+struct IdleCase {
+  const char* label;
+  std::string keys;
+  int column;  // where the snake rests
+};
+
+class IdleTest : public PlayTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleTest, SnakeAtRestEndsTheLevelAfterTheIdleLimit) {
+  const IdleCase& c = GetParam();
+  constexpr int32_t kLimitMs = 300;
+  DoorSetIdleTimeout(kLimitMs);
+  TempDir traceDir;
+  DoorTraceForTest((traceDir.path + "/Kestrap.Tra").c_str());
+  int64_t start = OsMonotonicMs();
+  Outcome o = Play("corridor.lvl", c.keys);
+  int64_t took = OsMonotonicMs() - start;
+  DoorExitHook();
+  EXPECT_FALSE(o.crashed);
+  EXPECT_TRUE(AbortFlag);
+  EXPECT_EQ(BoardCell(c.column, 2), kCellSnake);
+  // One key per 15 ms step at least, then the whole limit without one.
+  EXPECT_GE(took, kLimitMs + 15 * static_cast<int64_t>(c.keys.size()));
+  EXPECT_EQ(traceDir.Read("Kestrap.Tra"), c.keys + "<27>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Absent, IdleTest,
+                         ::testing::Values(IdleCase{"no_key_at_all", "", 2},
+                                           IdleCase{"keys_used_up_at_a_wall", "6" + std::string(40, '.'), 7}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.label); });
+
+// With the door's own setting the program ends with exit code 1 and the
+// trace holds every key taken.
+TEST_F(PlayTest, AbsentCallerEndsTheDoorWithCodeOne) {
+  TempDir traceDir;
+  const std::string trace = traceDir.path + "/Kestrap.Tra";
+  EXPECT_EXIT(
+      {
+        HaltOnTimeout = true;
+        DoorSetIdleTimeout(300);
+        DoorTraceForTest(trace.c_str());
+        RtAddExitProc(DoorExitHook);
+        Play("corridor.lvl", "6.");
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadFile(trace), "6.");
+}
 
 TEST(CrashAnimation, FortyFramesFromDarkGreyToWhite) {
   ResetAll();
