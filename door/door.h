@@ -25,10 +25,16 @@ extern bool DoorMirrorOnly;
 // How the connection carries bytes (telnet, UTF-8, VT keys); set by DoorOpen.
 extern DoorLine CallerLine;
 
+// A caller whose connection takes no byte for the stall limit (the key
+// time-out's two minutes) is gone: the program ends with exit code 1.
 void DoorWrite(const Text& text);
 // Puts bytes on the connection as they are. Any thread: each call's bytes
-// go out whole, never mixed with another thread's.
-void DoorWireSend(const uint8_t* bytes, size_t count);
+// go out whole, never mixed with another thread's. False when the caller
+// took no byte for the stall limit (the caller is gone).
+bool DoorWireSend(const uint8_t* bytes, size_t count);
+constexpr int32_t kDoorStallTimeoutMs = 120000;
+// Tests: the stall limit in milliseconds.
+void DoorSetStallTimeout(int32_t ms);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.
 void PackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);

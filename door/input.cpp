@@ -391,6 +391,7 @@ void DoorResetForTest() {
   D.warned = 0;
   D.idleMs = kDoorKeyTimeoutMs;
   D.lastKeyMs = OsMonotonicMs();
+  DoorSetStallTimeout(kDoorStallTimeoutMs);
   RtCloseOut(D.trace);
   CallerLine = DoorLine{};
   DoorWireReset();

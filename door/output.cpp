@@ -1,12 +1,14 @@
 // Remote output: the connection write, AVATAR run packing and the codes.
 #include "door/door.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "door/input.h"
 #include "door/mirror.h"
 #include "sys/os.h"
+#include "sys/runtime.h"
 
 uint8_t TermMode = 1;
 uint8_t PromptRow = 24;
@@ -22,23 +24,30 @@ static std::mutex& WireLock() {
   return *lock;
 }
 
-void DoorWireSend(const uint8_t* bytes, size_t count) {
+static std::atomic<int32_t> gStallMs{kDoorStallTimeoutMs};
+
+bool DoorWireSend(const uint8_t* bytes, size_t count) {
   std::lock_guard<std::mutex> hold(WireLock());
-  OsWriteAll(CommHandle, bytes, count);
+  return OsSend(CommHandle, bytes, count, gStallMs.load()) != kOsSendStalled;
 }
+
+void DoorSetStallTimeout(int32_t ms) { gStallMs = ms; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
   if (!LocalMode && !DoorMirrorOnly) {
     DoorCheckCarrier();
     if (TermMode == 0) PackRuns(work);
+    bool sent;
     if (CallerLine.telnet || CallerLine.utf8) {
       static std::string wire;
       DoorWireEncode(CallerLine, TermMode == 0, work.ch, work.len, wire);
-      DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+      sent = DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
     } else {
-      DoorWireSend(work.ch, work.len);
+      sent = DoorWireSend(work.ch, work.len);
     }
+    // A failed send is left to the input side, which sees the hang-up.
+    if (!sent) DoorEnd(kDoorEndHangUp, 1);
   }
   MirrorWrite(work);
 }

@@ -3,12 +3,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sys/runtime.h"
@@ -137,6 +143,103 @@ void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {
     } else {
       return;  // the caller is gone; the input side notices
     }
+  }
+}
+
+// How bytes reach one connection without blocking on it.
+enum SendKind { kSendSocket, kSendOwnTerminal, kSendPolled };
+struct SendRoute {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  SendKind kind = kSendPolled;
+  int own = -1;  // our non-blocking descriptor on the caller's terminal
+};
+static SendRoute gRoute;
+
+// A second, non-blocking open of the terminal behind fd: the BBS's open
+// file keeps its flags. Never for a pseudo-terminal master, whose reopen
+// would make a new terminal.
+static int OpenOwnTerminal(int fd) {
+  int ptyNumber = 0;
+  if (ioctl(fd, TIOCGPTN, &ptyNumber) == 0) return -1;
+  int own = OsOpenTerminalOf(fd);
+  if (own < 0) return -1;
+  if (!OsSameFile(own, fd)) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
+// The route for fd, worked out again when fd now names another file.
+static SendRoute& RouteFor(int fd) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0) st = {};
+  if (gRoute.fd == fd && gRoute.dev == st.st_dev && gRoute.ino == st.st_ino) return gRoute;
+  if (gRoute.own >= 0) close(gRoute.own);
+  gRoute = SendRoute{fd, st.st_dev, st.st_ino, kSendPolled, -1};
+  if (S_ISSOCK(st.st_mode)) {
+    gRoute.kind = kSendSocket;
+  } else if (isatty(fd) == 1 && (gRoute.own = OpenOwnTerminal(fd)) >= 0) {
+    gRoute.kind = kSendOwnTerminal;
+  }
+  return gRoute;
+}
+
+// One attempt that never blocks: bytes taken, or -1 with errno (EAGAIN
+// when the other end takes nothing now).
+static ssize_t SendSome(const SendRoute& route, const uint8_t* bytes, size_t count) {
+  switch (route.kind) {
+    case kSendSocket:
+      return send(route.fd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    case kSendOwnTerminal:
+      return write(route.own, bytes, count);
+    case kSendPolled:
+      break;
+  }
+  pollfd p{route.fd, POLLOUT, 0};
+  int ready = poll(&p, 1, 0);
+  if (ready < 0) return -1;
+  if (ready == 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  if (p.revents & (POLLERR | POLLNVAL)) {
+    errno = EPIPE;
+    return -1;
+  }
+  // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+  return write(route.fd, bytes, count < PIPE_BUF ? count : PIPE_BUF);
+}
+
+OsSendResult OsSend(int fd, const uint8_t* bytes, size_t count, int32_t stallMs) {
+  const SendRoute& route = RouteFor(fd);
+  int waitFd = route.kind == kSendOwnTerminal ? route.own : fd;
+  int64_t progress = OsMonotonicMs();
+  size_t done = 0;
+  for (;;) {
+    ssize_t n = SendSome(route, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      if (done == count) return kOsSendDone;
+      progress = OsMonotonicMs();
+      continue;
+    }
+    if (n == 0) {
+      if (count == 0) return kOsSendDone;
+      continue;
+    }
+    if (errno == EINTR) {
+      OsEndIfSignalled();
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return kOsSendGone;
+    int64_t left = stallMs > 0 ? stallMs - (OsMonotonicMs() - progress) : 1000;
+    if (left <= 0) return kOsSendStalled;
+    pollfd p{waitFd, POLLOUT, 0};
+    // A termination signal ends the program from this wait as from any other.
+    PollMain(p, static_cast<int>(left < 1000 ? left : 1000));
   }
 }
 

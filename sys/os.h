@@ -45,6 +45,17 @@ void OsWriteAll(int fd, const uint8_t* bytes, size_t count);
 // Waits up to timeoutMs for the descriptor to take bytes.
 bool OsWaitWritable(int fd, int timeoutMs);
 
+enum OsSendResult { kOsSendDone, kOsSendGone, kOsSendStalled };
+// Sends all bytes to the caller's connection, never waiting longer than
+// stallMs (0 or less: no limit) for it to take another byte. The
+// descriptor's flags are never changed, since the BBS shares it: a socket
+// gets non-blocking sends, a terminal is written through a non-blocking
+// descriptor of our own on the same device, anything else only as much
+// as poll says it takes. Gone: the write failed (caller hung up).
+// An empty text is still one write (one empty record on a packet socket).
+// One call at a time (the way to each descriptor is kept between calls).
+OsSendResult OsSend(int fd, const uint8_t* bytes, size_t count, int32_t stallMs);
+
 enum OsReadResult { kOsReadGot, kOsReadNothing, kOsReadGone };
 // Reads one byte, blocking where the descriptor blocks. Nothing: EAGAIN or
 // EINTR. Gone: end of file or a hard error (the caller hung up).
@@ -97,7 +108,7 @@ void OsClose(int fd);
 // SIGHUP are only recorded by their handler: the thread that called this
 // (the main thread) ends the program with the given exit code, through the
 // exit procedures, from the wait it is in or its next one. Every wait of
-// sys/ on that thread (OsSleep, OsEventWait, OsWriteAll, OsWaitWritable,
+// sys/ on that thread (OsSleep, OsEventWait, OsWriteAll, OsSend, OsWaitWritable,
 // the lock of RtLock) is woken by the signal; OsEndIfSignalled looks too.
 void OsInstallSignals(int terminateExitCode);
 bool OsSignalled();
