@@ -49,9 +49,9 @@ static void LoadTable(HighScoreTable& table) {
   if (!ok) RtFatal(kRtErrorBadNumber);
 }
 
-static void SaveTable(const HighScoreTable& table) {
+static void SaveTable(const HighScoreTable& table, bool inPlace) {
   RtOutFile out;
-  RtCreateReplacing(out, kScoreFile);
+  RtCreateReplacing(out, kScoreFile, inPlace);
   for (const HighScoreEntry& e : table.entry) {
     RtWriteInt(out, e.Score);
     RtWriteLineEnd(out);
@@ -90,16 +90,21 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
 }
 
 int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table) {
-  int lock = RtLock(kLockFile);
+  // Decided from a read first: a score that stays out makes no lock file.
+  int shared = RtLockSharedFor(kScoreFile, kLockFile);
+  LoadTable(table);
+  RtUnlock(shared);
+  if (HighScorePlace(table, total) == kNoPlace) return kNoPlace;
+  RtFileLock lock = RtLockFor(kScoreFile, kLockFile);
   LoadTable(table);
   int place = HighScorePlace(table, total);
   if (place != kNoPlace) {
     HighScoreInsert(table, place, total, name);
-    SaveTable(table);
+    SaveTable(table, lock.onFile);
     // Still under the lock: the bulletins of two nodes cannot cross.
     BulletinWriteAll(table, ".");
   }
-  RtUnlock(lock);
+  RtUnlock(lock.fd);
   return place;
 }
 
@@ -109,10 +114,13 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
 }
 
 int UpdateHighScores(int32_t total) {
+  // A score that does not enter touches nothing: no lock file is made and
+  // nothing is written, so a door directory the door may not write in
+  // still ends every such game normally.
   HighScoreTable table;
-  int lock = RtLock(kLockFile);
+  int shared = RtLockSharedFor(kScoreFile, kLockFile);
   LoadTable(table);
-  RtUnlock(lock);
+  RtUnlock(shared);
 
   int place = HighScorePlace(table, total);
   if (place != kNoPlace) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -264,11 +265,58 @@ void RtCreate(RtOutFile& file, const char* name) {
   if (file.fd < 0) RtFatal(SystemError());
 }
 
-void RtCreateReplacing(RtOutFile& file, const char* name) {
+// Where a file really is: the whole resolved target of a symlink, else
+// the name as given.
+static void RealName(const char* name, char* out) {
+  struct stat st;
+  char resolved[PATH_MAX];
+  if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode) && realpath(name, resolved)) {
+    CopyName(out, kRtPathMax, resolved);
+  } else {
+    CopyName(out, kRtPathMax, name);
+  }
+}
+
+// The file `name` in the directory of `real`.
+static void Beside(const char* real, const char* name, char* out) {
+  const char* slash = strrchr(real, '/');
+  if (!slash) {
+    CopyName(out, kRtPathMax, name);
+  } else {
+    snprintf(out, kRtPathMax, "%.*s/%s", static_cast<int>(slash - real), real, name);
+  }
+}
+
+void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace) {
   file.len = 0;
-  CopyName(file.path, sizeof file.path, name);
-  snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
-  file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  file.tempPath[0] = 0;
+  file.inPlace = false;
+  RealName(name, file.path);
+  struct stat old;
+  bool exists = stat(file.path, &old) == 0;
+  if (!inPlace) {
+    snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
+    file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file.fd < 0 && errno == EEXIST && unlink(file.tempPath) == 0) {  // left by a node that died
+      file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    }
+    if (file.fd >= 0) {
+      if (exists) {
+        // The replacement must look like the file it replaces; a group we
+        // are not in cannot be kept, and then the mode still is.
+        if (fchown(file.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
+        if (fchmod(file.fd, old.st_mode & 0777) != 0) {
+        }
+      }
+      return;
+    }
+    file.tempPath[0] = 0;
+  }
+  // No room for a temporary file (a directory the door may not write in):
+  // the table is rewritten where it is, as it always was, under the lock.
+  file.inPlace = true;
+  file.fd = open(file.path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (file.fd < 0) RtFatal(SystemError());
 }
 
@@ -332,12 +380,17 @@ void RtCloseOut(RtOutFile& file) {
 
 void RtCommit(RtOutFile& file) {
   RtFlush(file);
+  if (file.inPlace) {
+    off_t end = lseek(file.fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(file.fd, end) != 0) FailOut(file, SystemError());
+  }
   if (fsync(file.fd) != 0) FailOut(file, SystemError());
   if (close(file.fd) != 0 && errno != EINTR) {
     file.fd = -1;
     FailOut(file, SystemError());
   }
   file.fd = -1;
+  if (file.inPlace) return;
   if (rename(file.tempPath, file.path) != 0) FailOut(file, SystemError());
   file.tempPath[0] = 0;
 }
@@ -371,16 +424,58 @@ bool RtListDirectory(const char* dir, void (*each)(const char* name, void* conte
 
 // ============================================================ locking
 
+// Waits for the lock; false when the file system offers none. A
+// termination signal ends the program from this wait.
+static bool Flock(int fd, int how) {
+  while (flock(fd, how) != 0) {
+    if (errno != EINTR) return false;
+    OsEndIfSignalled();
+  }
+  return true;
+}
+
 int RtLock(const char* name) {
   int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) RtFatal(SystemError());
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) RtFatal(SystemError());
-    OsEndIfSignalled();
+  // Another user's lock file may be read-only to us.
+  if (fd < 0) fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!Flock(fd, LOCK_EX)) {
+    close(fd);
+    return -1;
   }
   return fd;
 }
 
 void RtUnlock(int lockHandle) {
   if (lockHandle >= 0) close(lockHandle);
+}
+
+RtFileLock RtLockFor(const char* file, const char* lockName) {
+  char real[kRtPathMax], lockPath[kRtPathMax];
+  RealName(file, real);
+  Beside(real, lockName, lockPath);
+  RtFileLock lock;
+  lock.fd = RtLock(lockPath);
+  if (lock.fd >= 0) return lock;
+  lock.onFile = true;
+  lock.fd = open(real, O_RDONLY | O_CLOEXEC);
+  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_EX)) {
+    close(lock.fd);
+    lock.fd = -1;
+  }
+  return lock;
+}
+
+int RtLockSharedFor(const char* file, const char* lockName) {
+  char real[kRtPathMax], lockPath[kRtPathMax];
+  RealName(file, real);
+  Beside(real, lockName, lockPath);
+  int fd = open(lockPath, O_RDONLY | O_CLOEXEC);
+  // Without a lock file a writer locks the file itself.
+  if (fd < 0) fd = open(real, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && !Flock(fd, LOCK_SH)) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
 }

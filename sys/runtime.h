@@ -71,19 +71,27 @@ void RtClose(RtFile& file);
 
 // ---- Output files ------------------------------------------------------
 
+constexpr size_t kRtPathMax = 4096;
+
 struct RtOutFile {
   int fd = -1;
   int len = 0;
-  char path[256] = {};
-  char tempPath[280] = {};  // set when the file replaces another on commit
+  bool inPlace = false;     // a replacement written over the file itself
+  char path[kRtPathMax] = {};
+  char tempPath[kRtPathMax + 32] = {};  // set when the file replaces another on commit
   uint8_t buf[4096];
 };
 
 // Creates (or empties) a file for writing; failure is a fatal error end.
 void RtCreate(RtOutFile& file, const char* name);
-// Starts a file that replaces `name` only when committed: the data goes
-// to a temporary file in the same directory first.
-void RtCreateReplacing(RtOutFile& file, const char* name);
+// Starts a file that replaces `name` only when committed. A symlink is
+// written through to its target and stays a symlink. The data goes to a
+// temporary file beside the target first, which takes the target's mode
+// (and group where allowed) and is renamed over it. Where no temporary
+// file can be made there, or with inPlace, the target itself is rewritten
+// and cut to length on commit: the caller must hold the lock that readers
+// respect. Failure to create either is a fatal error end.
+void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace = false);
 void RtWrite(RtOutFile& file, const void* bytes, size_t count);
 void RtWriteText(RtOutFile& file, const char* text);
 void RtWriteInt(RtOutFile& file, int32_t value);
@@ -92,8 +100,9 @@ void RtWriteLineEnd(RtOutFile& file);  // CR LF
 void RtFlush(RtOutFile& file);
 // Flushes and closes (signal-safe: write and close only).
 void RtCloseOut(RtOutFile& file);
-// Flushes, syncs to disk and renames the temporary file over the target.
-// On failure the temporary file is removed and the old file stays.
+// Flushes, syncs to disk and renames the temporary file over the target
+// (in place: cuts the file to what was written and syncs it). On failure
+// the temporary file is removed and the old file stays.
 void RtCommit(RtOutFile& file);
 
 // Appends the bytes to the named file (created when missing) in one
@@ -113,6 +122,22 @@ bool RtListDirectory(const char* dir, void (*each)(const char* name, void* conte
 
 // ---- Locking between processes ----------------------------------------
 
-// Holds an exclusive lock on the named companion file until RtUnlock.
+// Holds an exclusive lock on the named file (created when missing, opened
+// read-only when it cannot be opened for writing: the lock works on
+// either) until RtUnlock; -1 when it can be neither opened nor locked.
 int RtLock(const char* name);
 void RtUnlock(int lockHandle);
+
+// The lock for rewriting `file`: on the lock file `lockName` beside the
+// real file (beside the target when file is a symlink), as RtLock takes
+// it. When there is no lock file and none can be made, the file itself is
+// locked (onFile) and must then be rewritten in place, since a renamed
+// replacement would escape that lock. fd -1: nothing could be locked.
+struct RtFileLock {
+  int fd = -1;
+  bool onFile = false;
+};
+RtFileLock RtLockFor(const char* file, const char* lockName);
+// A shared lock for reading `file`: on its lock file if that exists (none
+// is ever created here), else on the file itself; -1 when neither exists.
+int RtLockSharedFor(const char* file, const char* lockName);

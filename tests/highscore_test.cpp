@@ -1,8 +1,12 @@
 // The high-score table: files read, the total placed, the name asked, the
 // table written back and the hall of fame listed, for a table of files.
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,19 @@ std::vector<HiCase> Cases() {
   };
 }
 
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
 class HighScoreTest : public ::testing::TestWithParam<HiCase> {
  protected:
   void SetUp() override {
@@ -163,6 +180,9 @@ TEST_P(HighScoreTest, PlacesWritesAndLists) {
     if (c.fixture) {
       EXPECT_EQ(dir.Read("Tazvik.HiS"), before);
     }
+    // Nothing was made for a score that stays out: no lock, no temporary file.
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"Tazvik.Fam", "Tazvik.Wow"}) +
+                                     (c.fixture ? std::vector<std::string>{"Tazvik.HiS"} : std::vector<std::string>{}));
   }
 }
 
@@ -252,6 +272,167 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
     EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
     EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
   }
+}
+
+// ---------------------------------------------------------------- the table file's owner and place
+
+// The door's user: another user than the one who installed the door
+// directory when the suite runs as root; otherwise ourselves, kept out by
+// the permission bits alone.
+constexpr uid_t kDoorUser = 65534;
+bool AsRoot() { return getuid() == 0; }
+
+void GiveToDoorUser(const std::string& path) {
+  if (AsRoot()) {
+    ASSERT_EQ(lchown(path.c_str(), kDoorUser, kDoorUser), 0) << path;
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  lstat(path.c_str(), &st);
+  return st.st_mode;
+}
+
+// One end of a game as the door's user in dir: the total, the keys (name,
+// then the listing's key). Returns the exit code; report gets stdout.
+int EndGameAsDoorUser(const std::string& dir, int32_t total, const std::string& keys, std::string& report) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], 1);
+    if (AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kDoorUser) != 0 || setuid(kDoorUser) != 0)) _exit(97);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    ResetAll();
+    HaltOnTimeout = false;
+    DoorSetKeyTimeout(2000);
+    DoorStuffKeys(Text(keys.c_str()));
+    UpdateHighScores(total);
+    _exit(0);
+  }
+  close(out[1]);
+  report.clear();
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A door directory installed by someone else, which the door's user may
+// not write in: only the table (and the trace) are writable. A lock file
+// left by another user, with that user's mode 0644 (0444 when we are that
+// user ourselves), can only be opened for reading. Every game still ends
+// normally, a qualifying name is kept, and the table keeps its owner and
+// mode; nothing new appears in the directory.
+TEST(HighScoreFile, DirectoryTheDoorMayNotWriteIn) {
+  struct Case {
+    const char* label;
+    bool lockFile;  // another user's Tazvik.Lck is there
+    int32_t total;
+    bool enters;
+  };
+  const Case cases[] = {
+      {"others_lock_score_enters", true, 1450, true},
+      {"others_lock_score_stays_out", true, 50, false},
+      {"no_lock_score_enters", false, 1450, true},
+      {"no_lock_score_stays_out", false, 50, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
+    dir.Write("Tazvik.Fam", kFam);
+    dir.Write("Tazvik.Wow", kWow);
+    const std::string table = dir.path + "/Tazvik.HiS";
+    ASSERT_EQ(chmod(table.c_str(), 0666), 0);
+    if (c.lockFile) {
+      dir.Write("Tazvik.Lck", "");
+      ASSERT_EQ(chmod((dir.path + "/Tazvik.Lck").c_str(), AsRoot() ? 0644 : 0444), 0);
+    }
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const std::vector<std::string> before = Entries(dir.path);
+    struct stat old{};
+    ASSERT_EQ(stat(table.c_str(), &old), 0);
+
+    std::string report;
+    int code = EndGameAsDoorUser(dir.path, c.total, c.enters ? "Kim\rk" : "k", report);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);  // lets TempDir clean up
+
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Entries(dir.path), before);
+    std::vector<Entry> want = FullTable();
+    if (c.enters) want = Insert(want, 2, Entry{c.total, "Kim", ""});
+    EXPECT_EQ(dir.Read("Tazvik.HiS"), HisFile(want));
+    struct stat now{};
+    ASSERT_EQ(stat(table.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_ino, old.st_ino);  // rewritten where it is
+    if (c.lockFile) {
+      EXPECT_EQ(ModeOf(dir.path + "/Tazvik.Lck") & 0777, AsRoot() ? 0644u : 0444u);
+    }
+  }
+}
+
+// A table shared by several door directories through a symlink: the
+// score goes to the shared target, the link stays a link, the target keeps
+// its mode, and the lock lives beside the target, where every directory
+// sharing it finds the same one.
+TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
+  TempDir shared, door;
+  shared.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
+  const std::string target = shared.path + "/Tazvik.HiS";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  GiveToDoorUser(target);
+  GiveToDoorUser(shared.path);
+  GiveToDoorUser(door.path);
+  ASSERT_EQ(chmod(shared.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(door.path.c_str(), 0755), 0);
+  door.Write("Tazvik.Fam", kFam);
+  door.Write("Tazvik.Wow", kWow);
+  const std::string link = door.path + "/Tazvik.HiS";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+
+  std::string report;
+  EXPECT_EQ(EndGameAsDoorUser(door.path, 1450, "Kim\rk", report), 0) << report;
+
+  EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+  EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
+  EXPECT_EQ(ModeOf(target) & 07777, 0640u);
+  EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik.HiS", "Tazvik.Lck"}));
+  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
+}
+
+// The replacement keeps the table's group where the door's user may set
+// it (root may set any).
+TEST(HighScoreFile, ReplacementKeepsModeAndGroup) {
+  if (!AsRoot()) GTEST_SKIP() << "needs a group other than our own";
+  ResetAll();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(2000);
+  TempDir dir;
+  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
+  dir.Write("Tazvik.Fam", kFam);
+  const std::string table = dir.path + "/Tazvik.HiS";
+  ASSERT_EQ(chown(table.c_str(), 0, kDoorUser), 0);
+  ASSERT_EQ(chmod(table.c_str(), 0664), 0);
+  ChangeDir cd(dir.path);
+  Wire wire;
+  DoorStuffKeys(Text("Kim\rk"));
+  UpdateHighScores(1450);
+  struct stat now{};
+  ASSERT_EQ(stat(table.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0664u);
+  EXPECT_EQ(now.st_gid, kDoorUser);
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
 }
 
 }  // namespace
