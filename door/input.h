@@ -2,6 +2,9 @@
 // the connection (or key from the local keyboard) into the key queue; the
 // main thread takes keys with DoorReadKey, which waits at most the key
 // time-out and traces every key it hands out to "Kestrap.Tra".
+// Calls that can end the program (exit code 1: the caller is gone or
+// silent past the time-out): DoorReadKey, DoorReadKeyExt, DoorReadLine,
+// DoorKeysWaiting, DoorCheckIdle, DoorCheckCarrier.
 // The key queue (its lock and its wait) is the only state shared between
 // the two threads; everything else here is main-thread only.
 #pragma once
@@ -98,9 +101,10 @@ void DoorCheckIdle();
 // Tests: the key time-out in milliseconds, and a fresh queue, flags and
 // carrier state without a thread or trace file.
 void DoorSetKeyTimeout(int32_t ms);
-// Tests: the time without a key that ends a level (default: the key time-out's two minutes).
-void DoorSetIdleTimeout(int32_t ms);
 void DoorResetForTest();
+// Tests: how long a level goes on without a key (built in: the key
+// time-out's two minutes).
+void DoorSetIdleTimeout(int32_t ms);
 // Tests: traces handed-out keys to this file without opening the door.
 void DoorTraceForTest(const char* name);
 
