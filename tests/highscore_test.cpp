@@ -408,7 +408,9 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
   EXPECT_EQ(ModeOf(target) & 07777, 0640u);
   EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik.HiS", "Tazvik.Lck"}));
-  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
+  // The bulletins are the door directory's own.
+  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik-fame.ans", "Tazvik-fame.html", "Tazvik-fame.txt",
+                                                          "Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
 }
 
 // The replacement keeps the table's group where the door's user may set
