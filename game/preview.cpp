@@ -112,9 +112,10 @@ std::string PreviewPage(const std::string& dir, const CheckReport& report) {
 
   std::map<long, std::string> levels;
   CheckLevelFiles(dir, levels);
-  for (const auto& [number, name] : levels) {
+  for (const auto& level : levels) {
+    const std::string& name = level.second;
     bool loaded = false;
-    Add(items, name, name + ", level " + std::to_string(number),
+    Add(items, name, name + ", level " + std::to_string(level.first),
         [&] { loaded = PreviewDrawLevel(InDir(dir, name)); });
     if (!loaded) items.back().heading += " (rejected by the game)";
   }
