@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/display.h"
+#include "text/codes.h"
 
 uint8_t ConsoleAttr = 7;
 
@@ -47,15 +48,15 @@ void ConsoleWrite(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; i++) {
     uint8_t b = bytes[i];
     switch (b) {
-      case 0x08:  // BS: from column 1 back to column 80 of the same row
+      case kBs:  // from column 1 back to column 80 of the same row
         C.column = C.column > 1 ? C.column - 1 : kConsoleColumns;
         break;
-      case 0x07:  // BEL: silent
+      case kBel:  // silent
         break;
-      case 0x0D:
+      case kCr:
         C.column = 1;
         break;
-      case 0x0A:
+      case kLf:
         NextRow();
         break;
       default:

@@ -14,6 +14,7 @@
 #include "console/display.h"
 #include "sys/os.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 // Every byte's glyph, control bytes included, as a PC screen shows it.
 const char* const kConsoleGlyphs[256] = {
@@ -36,9 +37,6 @@ const char* const kConsoleGlyphs[256] = {
 };
 
 const char* ConsoleUtf8Of(uint8_t byte) { return byte == 0xFF ? "\u00A0" : kConsoleGlyphs[byte]; }
-
-// PC colour number to ANSI colour number.
-static const uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What the terminal shows, where its cursor is and what was sent.
 struct Display {
@@ -205,8 +203,8 @@ static bool DrawsAsIs(ConsoleCell cell) {
   return D.sgr == cell.attr;
 }
 
-static int FgCode(int attr) { return ((attr & 8) ? 90 : 30) + kPcToAnsi[attr & 7]; }
-static int BgCode(int attr) { return 40 + kPcToAnsi[(attr >> 4) & 7]; }
+static int FgCode(int attr) { return ((attr & kAttrBright) ? 90 : 30) + kPcToAnsi[attr & 7]; }
+static int BgCode(int attr) { return 40 + kPcToAnsi[PcBackground(static_cast<uint8_t>(attr))]; }
 
 // Switches the terminal to the attribute, naming only what changes; a
 // blank needs its background alone.
@@ -373,8 +371,9 @@ void ConsolePresent() {
 // How long the end waits for a watched terminal to take its last bytes.
 constexpr int kLeaveWaitMs = 50;
 
-// Exit procedure: the terminal as it was found.
-static void RestoreTerminal() {
+// Exit procedure: the terminal's own screen back, the cursor shown. Its
+// modes are put back by the restore that raw mode registers.
+static void LeaveScreen() {
   static const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
   int fd = gRestoreFd;
   gRestoreFd = -1;
@@ -385,7 +384,6 @@ static void RestoreTerminal() {
       ssize_t ignored = write(fd, kLeave, sizeof kLeave - 1);
       (void)ignored;
     }
-    OsRestoreTerminals();
     return;
   }
   if (fd < 0) return;
@@ -403,7 +401,12 @@ static void RestoreTerminal() {
   }
   // What the operator typed at the door is not for the BBS.
   OsDiscardInput(fd);
-  OsRestoreTerminal(fd);
+}
+
+static bool gLeaveRegistered = false;
+static void RegisterLeave() {
+  if (!gLeaveRegistered) RtAddExitProc(LeaveScreen);
+  gLeaveRegistered = true;
 }
 
 // Takes over standard output (or the attached terminal) when asked to show.
@@ -426,7 +429,7 @@ void ConsoleBeginDisplay(bool show) {
   D.owner = true;
   tDisplayThread = true;
   gRestoreFd = D.fd;
-  RtAddExitProc(RestoreTerminal);
+  RegisterLeave();
   PutText("\x1b[?1049h");
   D.frontValid = false;
   D.noticeColumns = 0;
@@ -448,7 +451,7 @@ void ConsoleBeginWatch() {
   D.owner = false;
   D.begun = true;
   tDisplayThread = true;
-  RtAddExitProc(RestoreTerminal);
+  RegisterLeave();
   gShowing = true;
   OsSetIdleHook(ConsolePresent);
   ConsolePresent();
@@ -477,7 +480,7 @@ void ConsoleWatchTerminal(int fd, int columns, int rows) {
   ConsoleAttachTerminal(fd, columns, rows);
   D.watched = true;
   D.owner = false;
-  RtAddExitProc(RestoreTerminal);
+  RegisterLeave();
 }
 
 uint64_t ConsoleBytesDrawn() { return D.bytes; }
@@ -493,6 +496,7 @@ void ConsoleStdLinePlain(const char* line) {
 // Tests: the terminal forgotten, nothing drawn until attached again.
 void ConsoleDisplayResetForTest() {
   gShowing = false;
+  gLeaveRegistered = false;
   gRestoreFd = -1;
   D = Display{};
 }

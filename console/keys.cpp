@@ -7,8 +7,8 @@
 #include "console/display.h"
 #include "sys/os.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
-constexpr uint8_t kEsc = 0x1B;
 // Longest escape sequence taken seriously; longer ones are swallowed.
 constexpr size_t kMaxSequence = 32;
 
@@ -154,7 +154,7 @@ int ConsoleDecodeKey(const uint8_t* bytes, size_t count, bool final, size_t& use
   if (b == 0) return Extended(kScanCtrlAt, 1, used, out);  // as a PC gives Ctrl-@
   if (b != kEsc) {
     used = 1;
-    out[0] = b == 0x7F ? 0x08 : b;  // a terminal's backspace is DEL
+    out[0] = b == kDel ? kBs : b;  // a terminal's backspace is DEL
     return 1;
   }
   int n = 0;
@@ -246,5 +246,4 @@ int ConsoleReadKey() {
 void ConsoleBeginInput() {
   if (!OsIsTerminal(0)) return;
   OsRawMode(0);
-  RtAddExitProc(OsRestoreTerminals);
 }

@@ -3,6 +3,9 @@
 // when TermMode is 0) and hands the same bytes to the local mirror. The
 // code operations build one ANSI or AVATAR code each. Main thread only,
 // but for DoorWireSend, which the reader also uses for telnet replies.
+// Calls that can end the program (exit code 1: the caller hung up, or took
+// no byte for the stall limit): DoorWrite and every code operation, which
+// all write through it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +42,8 @@ void DoorSetStallTimeout(int32_t ms);
 void PackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);
 void DoorSetColor(uint8_t attr);
+// The ANSI code DoorSetColor sends for a PC colour attribute; files meant
+// for ANSI terminals use the same.
+Text DoorAnsiColor(uint8_t attr);
 void DoorClrEol();
 void DoorClrScr();

@@ -1,5 +1,5 @@
 // Door start-up and key input: the reader thread, the key queue with its
-// time-out, the keystroke trace and the line editor.
+// time-out and the keystroke trace.
 #include "door/input.h"
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "sys/os.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 bool AbortFlag = false;
 bool HaltOnTimeout = true;
@@ -17,7 +18,6 @@ bool LocalView = true;
 bool TimeUp = false;
 volatile DoorEndReason DoorEndWhy = kDoorEndUnknown;
 
-constexpr uint8_t kEsc = 27;
 constexpr size_t kReaderStackBytes = 32768;
 constexpr int32_t kStartPauseMs = 50;
 constexpr int32_t kNoByteSleepMs = 30;
@@ -102,6 +102,7 @@ void DoorOpen(uint16_t handle, const DoorLine& line) {
   CommHandle = handle;
   CallerLine = LocalMode ? DoorLine{} : line;
   DoorWireReset();
+  OsSendForget();
   // First on the line: a telnet client left in line mode holds every key
   // until Enter and echoes it itself.
   if (!LocalMode) DoorFilterStart(F, CallerLine, QueueFromFilter, ReplyFromFilter, nullptr);
@@ -114,12 +115,10 @@ void DoorOpen(uint16_t handle, const DoorLine& line) {
     q.count.store(0);
     q.callerGone.store(false);
   }
-  // Restores are registered before raw mode, so every end undoes it.
+  // Raw mode brings its own restore at every end.
   if (LocalMode) {
-    if (OsIsTerminal(0)) RtAddExitProc(OsRestoreTerminals);
     ConsoleBeginInput();
   } else if (OsIsTerminal(handle)) {
-    RtAddExitProc(OsRestoreTerminals);
     OsRawMode(handle);
   }
   // A BBS that runs the door on the caller's own pty as standard output
@@ -344,26 +343,6 @@ void DoorStuffKeys(const Text& text) {
   Append(q, text.ch, text.len);
 }
 
-void DoorReadLine(Text& text, int16_t max) {
-  const Text kept(text);
-  DoorWrite(text);
-  uint16_t c;
-  do {
-    c = DoorReadKeyExt();
-    if (c >= 32 && c <= 255) {
-      if (text.len < max) {
-        uint8_t ch = static_cast<uint8_t>(c);
-        text.Append(ch);
-        DoorWrite(Text(&ch, 1));
-      }
-    } else if (c == 8 && text.len > 0) {
-      text.len--;
-      DoorWrite(Text("\x08\x20\x08"));
-    }
-  } while (c != kEsc && c != 13 && !AbortFlag);
-  if (c == kEsc) text = kept;
-}
-
 // Signal-safe: RtCloseOut only writes and closes.
 void DoorExitHook() { RtCloseOut(D.trace); }
 
@@ -395,5 +374,6 @@ void DoorResetForTest() {
   RtCloseOut(D.trace);
   CallerLine = DoorLine{};
   DoorWireReset();
+  OsSendForget();
   DoorFilterEnd(F);
 }

@@ -3,8 +3,9 @@
 // main thread takes keys with DoorReadKey, which waits at most the key
 // time-out and traces every key it hands out to "Kestrap.Tra".
 // Calls that can end the program (exit code 1: the caller is gone or
-// silent past the time-out): DoorReadKey, DoorReadKeyExt, DoorReadLine,
-// DoorKeysWaiting, DoorCheckIdle, DoorCheckCarrier.
+// silent past the time-out): DoorReadKey, DoorReadKeyExt, DoorReadKeyCode,
+// DoorKeysWaiting, DoorCheckIdle, DoorCheckCarrier, DoorEnd; DoorOpen ends
+// with a runtime error when the reader thread cannot start.
 // The key queue (its lock and its wait) is the only state shared between
 // the two threads; everything else here is main-thread only.
 #pragma once
@@ -74,8 +75,6 @@ uint16_t DoorReadKeyCode();
 int16_t DoorKeysWaiting();
 // Queues the text as if typed (cut at a full queue).
 void DoorStuffKeys(const Text& text);
-// Edits the text with echo until CR, ESC (text restored) or abort.
-void DoorReadLine(Text& text, int16_t max);
 // Exit procedure: closes the trace file.
 void DoorExitHook();
 // Reader thread only: one byte from the connection or local keyboard;

@@ -7,13 +7,9 @@
 
 #include "console/console.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 constexpr uint8_t kIac = 255;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kDel = 0x7F;
-constexpr uint8_t kDle = 0x10;
-constexpr uint8_t kSyn = 0x16;
-constexpr uint8_t kEm = 0x19;
 
 // ================================================================ output
 

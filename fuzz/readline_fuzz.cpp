@@ -15,11 +15,10 @@
 #include "console/console.h"
 #include "door/door.h"
 #include "door/input.h"
+#include "door/line.h"
 #include "door/mirror.h"
+#include "text/codes.h"
 #include "fuzz/fuzz_support.h"
-
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kCr = 13;
 
 // The editor over a queue of keys, as a model.
 struct ModelQueue {

@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "door/door.h"
+#include "game/colours.h"
 
 BoardRow Board[kBoardRows];
 
-constexpr uint8_t kColorField = 11;
-constexpr uint8_t kColorFood = 12;
 
 int BoardRead(RtFile& file) {
   for (BoardRow& row : Board) {

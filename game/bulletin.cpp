@@ -3,6 +3,7 @@
 
 #include "console/html.h"
 #include "door/door.h"
+#include "game/colours.h"
 #include "game/picture.h"
 #include "game/screen.h"
 #include "sys/runtime.h"
@@ -23,7 +24,7 @@ void BulletinPicture(const HighScoreTable& table, const std::string& dir, Consol
           RtClose(file);
           ShowScreen(Text(screen.c_str()));
         } else {
-          DoorSetColor(11);
+          DoorSetColor(kColorScreen);
           DoorClrScr();
           DoorGotoXY(12, 2);
           DoorWrite(Text("Tazvik hall of fame"));
@@ -34,26 +35,20 @@ void BulletinPicture(const HighScoreTable& table, const std::string& dir, Consol
 }
 
 // Bytes a terminal would act on instead of showing.
-static bool IsControl(uint8_t ch) { return ch < 0x20 || ch == 0x7F; }
+static bool IsControl(uint8_t ch) { return ch < 0x20 || ch == kDel; }
 static bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
 // The colour code DoorSetColor sends, which every terminal and the mirror
 // take the same way.
 static std::string ColorCode(uint8_t attr) {
-  static const char kAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-  std::string code = "\x1b[0;3";
-  code += kAnsi[attr & 7];
-  code += ";4";
-  code += kAnsi[(attr >> 4) & 7];
-  if (attr & 0x08) code += ";1";
-  if (attr & 0x80) code += ";5";
-  return code + "m";
+  const Text code = DoorAnsiColor(attr);
+  return std::string(reinterpret_cast<const char*>(code.ch), code.len);
 }
 
 std::string BulletinAns(const ConsoleSnapshot& shot) {
   // Cleared in the bottom-right cell's colour: that cell is never written,
   // so the clear is what paints its background.
-  const uint8_t cleared = shot.cells[kConsoleRows - 1][kConsoleColumns - 1].attr & 0x7F;
+  const uint8_t cleared = shot.cells[kConsoleRows - 1][kConsoleColumns - 1].attr & ~kAttrBlink;
   std::string out = ColorCode(cleared) + "\x1b[2J";
   int current = cleared;
   for (int y = 1; y <= kConsoleRows; y++) {

@@ -4,6 +4,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/board.h"
+#include "game/colours.h"
 #include "game/highscore.h"
 #include "game/play.h"
 #include "game/result.h"
@@ -47,14 +48,14 @@ void FlowDrawScoreBox(int32_t total) {
   Text score(" Your score : ");
   score.Append(NumberText(total));
   const Text blank = PadBlanks(Text(), 30);
-  DoorSetColor(63);
+  DoorSetColor(kColorScoreBox);
   DoorGotoXY(3, 2);
   DoorWrite(blank);
   DoorGotoXY(3, 3);
   DoorWrite(PadBlanks(score, 30));
   DoorGotoXY(3, 4);
   DoorWrite(blank);
-  DoorSetColor(62);
+  DoorSetColor(kColorScoreBoxKey);
   DoorGotoXY(3, 5);
   DoorWrite(blank);
   DoorGotoXY(3, 6);
@@ -70,7 +71,7 @@ static void EndOnTimeUp(int32_t total, bool stored, int place) {
     HighScoreTable table;
     place = HighScoreStore(total, CallerName, table);
   }
-  DoorSetColor(15);
+  DoorSetColor(kColorNotice);
   DoorClrScr();
   DoorGotoXY(1, 1);
   DoorWrite(Text("Your time for this call is up."));

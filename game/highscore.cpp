@@ -3,7 +3,9 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/line.h"
 #include "game/bulletin.h"
+#include "game/colours.h"
 #include "game/screen.h"
 
 static const char kScoreFile[] = "Tazvik.HiS";
@@ -65,16 +67,16 @@ static void SaveTable(const HighScoreTable& table, bool inPlace) {
 
 void HighScoreDrawPrompt() {
   DoorGotoXY(1, PromptRow);
-  DoorSetColor(10);
+  DoorSetColor(kColorNamePrompt);
   DoorWrite(Text("Please enter your name : "));
-  DoorSetColor(15);
+  DoorSetColor(kColorName);
 }
 
 void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
   for (int i = 1; i <= kHighScoreEntries; i++) {
     const HighScoreEntry& e = table.entry[i - 1];
-    uint8_t color = i % 2 == 1 ? 14 : 15;
-    if (i == newPlace) color |= 0x80;
+    uint8_t color = i % 2 == 1 ? kColorEntryOdd : kColorEntryEven;
+    if (i == newPlace) color |= kAttrBlink;
     DoorSetColor(color);
     int16_t row = static_cast<int16_t>(i + 3);
     if (e.Score > 0) {

@@ -5,18 +5,14 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/board.h"
+#include "game/colours.h"
 #include "sys/os.h"
 #include "text/text.h"
 
 constexpr int32_t kMinPace = 15;
 constexpr int kTrailSize = 1000;
-constexpr uint8_t kColorSnake = 15;
-constexpr uint8_t kColorPrompt = 48;
-constexpr uint8_t kColorField = 11;
-constexpr uint8_t kEsc = 0x1B;
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr int16_t kWarningRow = 25;  // below the playfield: nothing to cover
-constexpr uint8_t kColorWarning = 14;
 
 struct Cell {
   uint8_t column;
@@ -41,7 +37,7 @@ int32_t ClockSince(int32_t stamp) {
 }
 
 void CrashAnimation(int16_t column, int16_t row) {
-  for (uint8_t color = 8; color <= 15; color++) {
+  for (uint8_t color = kDarkGray; color <= kWhite; color++) {
     DoorSetColor(color);
     DoorGotoXY(column, row);
     DoorWrite(Text("OO"));

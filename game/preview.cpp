@@ -9,6 +9,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/board.h"
+#include "game/colours.h"
 #include "game/flow.h"
 #include "game/highscore.h"
 #include "game/picture.h"
@@ -48,7 +49,7 @@ bool PreviewDrawLevel(const std::string& path) {
   if (!LoadLevel(Text(path.c_str()))) return false;
   // The snake at its start, as the level's first step shows it.
   DoorGotoXY(3, 2);
-  DoorSetColor(15);
+  DoorSetColor(kColorSnake);
   DoorWrite(Text("{}"));
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "game/colours.h"
 #include "text/text.h"
 
 constexpr int16_t kBoxLeft = 20;
@@ -23,16 +24,16 @@ void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t tot
       "",
       "",
   };
-  DoorSetColor(32);
+  DoorSetColor(kColorResultBox);
   for (int i = 0; i < 10; i++) {
     DoorGotoXY(kBoxLeft, static_cast<int16_t>(8 + i));
     DoorWrite(PadBlanks(Text(kRows[i]), kBoxWidth));
   }
-  DoorSetColor(46);
+  DoorSetColor(kColorResultTitle);
   DoorGotoXY(35, 9);
   DoorWrite(Text("Well done !"));
 
-  DoorSetColor(47);
+  DoorSetColor(kColorResultValue);
   Text seconds(NumberText(elapsed / 100));
   seconds.Append(" seconds");
   const Text values[4] = {NumberText(points), seconds, NumberText(bonus), NumberText(total)};
@@ -41,7 +42,7 @@ void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t tot
     DoorWrite(values[i]);
   }
 
-  DoorSetColor(37);
+  DoorSetColor(kColorResultKey);
   DoorGotoXY(33, 16);
   DoorWrite(Text("Press any key..."));
   DoorReadKeyCode();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/door.h"
+#include "game/colours.h"
 #include "sys/runtime.h"
 
 void ShowScreen(const Text& name) {
@@ -13,7 +14,7 @@ void ShowScreen(const Text& name) {
 }
 
 void ShowScreenAt(const char* path, const Text& name) {
-  DoorSetColor(11);
+  DoorSetColor(kColorScreen);
   DoorClrScr();
   RtFile file;
   if (!RtOpenRead(file, path)) {

@@ -150,8 +150,6 @@ void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {
 enum SendKind { kSendSocket, kSendOwnTerminal, kSendPolled };
 struct SendRoute {
   int fd = -1;
-  dev_t dev = 0;
-  ino_t ino = 0;
   SendKind kind = kSendPolled;
   int own = -1;  // our non-blocking descriptor on the caller's terminal
 };
@@ -172,13 +170,20 @@ static int OpenOwnTerminal(int fd) {
   return own;
 }
 
-// The route for fd, worked out again when fd now names another file.
+void OsSendForget() {
+  if (gRoute.own >= 0) close(gRoute.own);
+  gRoute = SendRoute{};
+}
+
+// The route for fd, worked out on its first send: a door keeps its one
+// connection, and a look at the descriptor on every write costs as much
+// as a small send.
 static SendRoute& RouteFor(int fd) {
+  if (gRoute.fd == fd) return gRoute;
   struct stat st{};
   if (fstat(fd, &st) != 0) st = {};
-  if (gRoute.fd == fd && gRoute.dev == st.st_dev && gRoute.ino == st.st_ino) return gRoute;
-  if (gRoute.own >= 0) close(gRoute.own);
-  gRoute = SendRoute{fd, st.st_dev, st.st_ino, kSendPolled, -1};
+  OsSendForget();
+  gRoute = SendRoute{fd, kSendPolled, -1};
   if (S_ISSOCK(st.st_mode)) {
     gRoute.kind = kSendSocket;
   } else if (isatty(fd) == 1 && (gRoute.own = OpenOwnTerminal(fd)) >= 0) {

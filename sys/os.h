@@ -53,8 +53,11 @@ enum OsSendResult { kOsSendDone, kOsSendGone, kOsSendStalled };
 // descriptor of our own on the same device, anything else only as much
 // as poll says it takes. Gone: the write failed (caller hung up).
 // An empty text is still one write (one empty record on a packet socket).
-// One call at a time (the way to each descriptor is kept between calls).
+// One call at a time (the way to the descriptor is kept between calls).
 OsSendResult OsSend(int fd, const uint8_t* bytes, size_t count, int32_t stallMs);
+// Forgets the way OsSend worked out: for a descriptor number that now
+// names another connection.
+void OsSendForget();
 
 enum OsReadResult { kOsReadGot, kOsReadNothing, kOsReadGone };
 // Reads one byte, blocking where the descriptor blocks. Nothing: EAGAIN or
@@ -83,10 +86,10 @@ bool OsTerminalSize(int fd, int& columns, int& rows);
 
 // Puts a terminal into raw mode at once (no echo, no line editing, no
 // signal or flow-control keys, 8-bit clean; what was typed before is
-// dropped). Its previous settings come back with OsRestoreTerminal(fd) or
-// OsRestoreTerminals (every terminal put into raw mode).
+// dropped). The first call registers OsRestoreTerminals as an exit
+// procedure, so every end of the program brings the settings back.
 void OsRawMode(int fd);
-void OsRestoreTerminal(int fd);
+// Every terminal put into raw mode back as it was found; once.
 void OsRestoreTerminals();
 // Drops what was typed on the terminal and not read.
 void OsDiscardInput(int fd);

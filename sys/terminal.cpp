@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "sys/os.h"
+#include "sys/runtime.h"
 
 OsConnectionKind OsConnectionKindOf(int fd) {
   struct stat st{};
@@ -58,6 +59,9 @@ void OsRawMode(int fd) {
   if (tcgetattr(fd, &t) != 0) return;
   bool known = false;
   for (int i = 0; i < gSavedCount; i++) known |= gSaved[i].fd == fd;
+  // The one registration of the restore, before the first change: every
+  // end of the program puts back every terminal made raw, once.
+  if (gSavedCount == 0) RtAddExitProc(OsRestoreTerminals);
   if (!known && gSavedCount < kMaxSavedTerminals) gSaved[gSavedCount++] = {fd, t};
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -72,14 +76,9 @@ void OsRawMode(int fd) {
   tcflush(fd, TCIFLUSH);
 }
 
-void OsRestoreTerminal(int fd) {
-  for (int i = 0; i < gSavedCount; i++) {
-    if (gSaved[i].fd == fd) tcsetattr(fd, TCSANOW, &gSaved[i].settings);
-  }
-}
-
 void OsRestoreTerminals() {
   for (int i = 0; i < gSavedCount; i++) tcsetattr(gSaved[i].fd, TCSANOW, &gSaved[i].settings);
+  gSavedCount = 0;
 }
 
 void OsDiscardInput(int fd) { tcflush(fd, TCIFLUSH); }

@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/line.h"
 #include "sys/runtime.h"
 #include "tests/support/harness.h"
 

@@ -26,7 +26,9 @@ struct Connection {
   int caller = -1;  // the caller's end
 };
 
+// Each case's descriptor number may be the last case's, now another kind.
 Connection Open(const std::string& kind) {
+  OsSendForget();
   Connection c{};
   int fds[2] = {-1, -1};
   if (kind == "socket") {

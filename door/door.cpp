@@ -1,4 +1,6 @@
 // Remote output: the connection write, AVATAR run packing and the codes.
+// The mirror is fed whatever the connection does, so the operator sees what
+// the caller sees.
 #include "door/door.h"
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include "door/mirror.h"
 #include "sys/os.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 uint8_t TermMode = 1;
 uint8_t PromptRow = 24;
@@ -58,7 +61,7 @@ void PackRuns(Text& text) {
     int n = 1;
     while (p + n < text.len && text.ch[p + n] == text.ch[p]) n++;
     if (n > 3) {
-      uint8_t code[3] = {0x19, text.ch[p], static_cast<uint8_t>(n)};
+      uint8_t code[3] = {kEm, text.ch[p], static_cast<uint8_t>(n)};
       memmove(text.ch + p + 3, text.ch + p + n, static_cast<size_t>(text.len - p - n));
       memcpy(text.ch + p, code, 3);
       text.len = static_cast<uint8_t>(text.len - n + 3);
@@ -72,7 +75,7 @@ void PackRuns(Text& text) {
 void DoorGotoXY(int16_t x, int16_t y) {
   Text code;
   if (TermMode == 0) {
-    const uint8_t avatar[4] = {0x16, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
+    const uint8_t avatar[4] = {kSyn, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
     code.Assign(avatar, 4);
   } else if (TermMode == 1) {
     code = "\x1b[";
@@ -86,24 +89,24 @@ void DoorGotoXY(int16_t x, int16_t y) {
   DoorWrite(code);
 }
 
+Text DoorAnsiColor(uint8_t attr) {
+  Text code("\x1b[0;3");
+  code.Append(static_cast<uint8_t>('0' + kPcToAnsi[attr & 7]));
+  code.Append(";4");
+  code.Append(static_cast<uint8_t>('0' + kPcToAnsi[PcBackground(attr)]));
+  if (attr & kAttrBright) code.Append(";1");
+  if (attr & kAttrBlink) code.Append(";5");
+  code.Append("m");
+  return code;
+}
+
 void DoorSetColor(uint8_t attr) {
-  static const char* const kForeground[8] = {"30;", "34;", "32;", "36;", "31;", "35;", "33;", "37;"};
-  static const char* const kBackground[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
-  Text code;
   if (TermMode == 0) {
-    const uint8_t avatar[3] = {0x16, 0x01, attr};
-    code.Assign(avatar, 3);
+    const uint8_t avatar[3] = {kSyn, kCtrlA, attr};
+    DoorWrite(Text(avatar, 3));
   } else if (TermMode == 1) {
-    code = "\x1b[0;";
-    code.Append(kForeground[attr & 7]);
-    code.Append(kBackground[(attr >> 4) & 7]);
-    if (attr & 0x08) code.Append(";1");
-    if (attr & 0x80) code.Append(";5");
-    code.Append("m");
-  } else {
-    return;
+    DoorWrite(DoorAnsiColor(attr));
   }
-  DoorWrite(code);
 }
 
 void DoorClrEol() {
