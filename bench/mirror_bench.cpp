@@ -186,7 +186,7 @@ static std::vector<Text> CutWrites(const std::string& bytes) {
 
 static void BenchMirror(benchmark::State& state, const Stream* s) {
   ConsoleResetForTest();
-  MirrorResetForTest();
+  MirrorReset();
   for (auto _ : state) {
     for (const Text& t : s->writes) MirrorWrite(t);
     benchmark::ClobberMemory();

@@ -495,8 +495,7 @@ void MirrorWrite(const Text& text) {
   }
 }
 
-// Parse state back to its start (tests only).
-void MirrorResetForTest() {
+void MirrorReset() {
   MirrorState = kMirrorText;
   EscBuffer.Clear();
   SavedCursor = {0, 0};

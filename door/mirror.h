@@ -20,5 +20,7 @@ extern MirrorCursor SavedCursor;
 extern bool MuteBell;
 
 void MirrorWrite(const Text& text);
-// Parse state back to its start (tests only).
-void MirrorResetForTest();
+// Forgets a code half parsed and the saved cursor, so the next write starts
+// at plain text: for a fresh off-screen picture (PictureDraw) and for tests.
+// The console model is not touched.
+void MirrorReset();

@@ -32,7 +32,7 @@ static void CheckRow(const BoardRow& row) {
 // but the cleared rest of the line.
 static void CheckDrawn(uint8_t termMode) {
   ConsoleResetForTest();
-  MirrorResetForTest();
+  MirrorReset();
   LocalMode = true;
   TermMode = termMode;
   for (int r = 1; r <= kBoardRows; r++) {

@@ -29,7 +29,7 @@ struct MirrorPicture {
 
 static void Reset() {
   ConsoleResetForTest();
-  MirrorResetForTest();
+  MirrorReset();
 }
 
 static void CheckAfterWrite() {

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keys.Append(kCr);
 
   ConsoleResetForTest();
-  MirrorResetForTest();
+  MirrorReset();
   DoorResetForTest();
   LocalMode = true;
   HaltOnTimeout = false;

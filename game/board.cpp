@@ -29,10 +29,14 @@ int BoardRead(RtFile& file) {
 }
 
 bool LoadLevel(const Text& name) {
-  DoorSetColor(kColorField);
-  DoorClrScr();
   char path[256];
   TextToCString(name, path);
+  return LoadLevelAt(path);
+}
+
+bool LoadLevelAt(const char* path) {
+  DoorSetColor(kColorField);
+  DoorClrScr();
   RtFile file;
   if (!RtOpenRead(file, path)) return false;
   int count = BoardRead(file);

@@ -24,6 +24,9 @@ int BoardRead(RtFile& file);
 // Clears the screen, reads the level file and draws it. False when the file
 // is missing or has fewer than 3 lines.
 bool LoadLevel(const Text& name);
+// The same for a file named by a path of any length (the checker's view
+// of another directory).
+bool LoadLevelAt(const char* path);
 // Draws the row from the cursor and clears the rest of the screen row.
 void DrawBoardRow(const BoardRow& row);
 // The cell byte at (column, row); cells outside the grid read as walls.

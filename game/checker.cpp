@@ -1,14 +1,12 @@
 // The level checker.
 #include "game/checker.h"
 
-
 #include <cstdlib>
 #include <map>
 
 #include "console/console.h"
-#include "door/door.h"
-#include "door/mirror.h"
 #include "game/board.h"
+#include "game/picture.h"
 #include "game/screen.h"
 #include "sys/runtime.h"
 
@@ -143,48 +141,41 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
   return true;
 }
 
-// Where the game draws over a screen: what a screen shows there is hidden
-// or mixed with the game's own text.
-struct DrawnRegion {
-  const char* screen;
-  int left, top, right, bottom;
-  const char* what;
-  const char* where;
-};
-static const DrawnRegion kDrawnRegions[] = {
-    {"Tazvik.GOv", 3, 2, 32, 6, "the score box", "columns 3-32 of rows 2-6"},
-    {"Tazvik.Wow", 1, 24, 80, 24, "the name prompt", "row 24"},
-    {"Tazvik.Fam", 1, 4, 41, 18, "the fifteen entries", "columns 1-41 of rows 4-18"},
-};
+// "columns 3-32 of rows 2-6", or "row 24" for an area across the screen.
+std::string CheckAreaWhere(const ScreenArea& area) {
+  std::string rows = area.top == area.bottom
+                         ? "row " + std::to_string(area.top)
+                         : "rows " + std::to_string(area.top) + "-" + std::to_string(area.bottom);
+  if (area.left == 1 && area.right == kConsoleColumns) return rows;
+  return "columns " + std::to_string(area.left) + "-" + std::to_string(area.right) + " of " + rows;
+}
 
-// Draws the screen through the game's own output and mirror.
+static bool BlankCell(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// Draws the screen as the game does, off screen, and judges the picture.
 static void CheckScreen(const std::string& dir, const char* name, CheckReport& report) {
-  std::string path = dir + "/" + name;
+  const std::string path = dir + "/" + name;
   RtFile file;
   if (!RtOpenRead(file, path.c_str())) {
     report.problems.push_back(std::string(name) + ": missing; the caller sees \"Screen missing : " + name + "\"");
     return;
   }
   RtClose(file);
-  ConsoleResetForTest();
-  MirrorResetForTest();
-  LocalMode = true;
-  TermMode = 1;
-  ShowScreenAt(path.c_str(), Text(name));
-  if (ConsoleScrolls() > 0) {
-    report.problems.push_back(std::string(name) + ": scrolls the 80x25 screen " + std::to_string(ConsoleScrolls()) +
-                              (ConsoleScrolls() == 1 ? " time" : " times") +
+  ConsoleSnapshot shot;
+  PictureDraw([&] { ShowScreenAt(path.c_str(), Text(name)); }, shot);
+  if (shot.scrolls > 0) {
+    report.problems.push_back(std::string(name) + ": scrolls the 80x25 screen " + std::to_string(shot.scrolls) +
+                              (shot.scrolls == 1 ? " time" : " times") +
                               " when drawn (a glyph in the bottom-right cell or a line feed on row 25?)");
-    return;  // the picture has moved: its cells say nothing about the regions
+    return;  // the picture has moved: its cells say nothing about the areas
   }
-  for (const DrawnRegion& region : kDrawnRegions) {
-    if (std::string(name) != region.screen) continue;
-    for (int r = region.top; r <= region.bottom; r++) {
-      for (int c = region.left; c <= region.right; c++) {
-        uint8_t ch = ConsoleCellAt(c, r).ch;
-        if (ch == ' ' || ch == 0 || ch == 0xFF) continue;
+  for (const ScreenArea& area : kScreenAreas) {
+    if (std::string(name) != area.screen) continue;
+    for (int r = area.top; r <= area.bottom; r++) {
+      for (int c = area.left; c <= area.right; c++) {
+        if (BlankCell(shot.cells[r - 1][c - 1].ch)) continue;
         report.notes.push_back(std::string(name) + ": " + Cell(c, r) + " is not blank, but the game draws " +
-                               region.what + " over " + region.where);
+                               area.what + " over " + CheckAreaWhere(area));
         return;
       }
     }

@@ -1,10 +1,14 @@
 // The level checker for sysops: what would make a door directory's
 // levels or screens unplayable, found with the game's own level reader
-// and its own mirror and console model.
+// and its own drawing, off screen (PictureDraw). Its own library, linked
+// into tazvik-check and never into the door. Paths are of any length.
+// Main thread; never ends the program.
 #pragma once
 #include <map>
 #include <string>
 #include <vector>
+
+#include "game/areas.h"
 
 struct CheckReport {
   std::vector<std::string> problems;  // the game would be broken
@@ -16,3 +20,6 @@ struct CheckReport {
 bool CheckLevelFiles(const std::string& dir, std::map<long, std::string>& levels);
 // Checks every "Tazvik.N" level and the four screens in dir.
 CheckReport CheckDirectory(const std::string& dir);
+// Where an area lies, in the words of the checker's notes and the README:
+// "columns 3-32 of rows 2-6", or "row 24" for a whole row.
+std::string CheckAreaWhere(const ScreenArea& area);

@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "game/areas.h"
 #include "game/board.h"
 #include "game/colours.h"
 #include "game/highscore.h"
@@ -45,22 +46,18 @@ static void StuffRecording() {
 }
 
 void FlowDrawScoreBox(int32_t total) {
+  const ScreenArea& box = kAreaScoreBox;
+  const int width = box.right - box.left + 1;
   Text score(" Your score : ");
   score.Append(NumberText(total));
-  const Text blank = PadBlanks(Text(), 30);
+  const int hintRow = box.top + 3;
   DoorSetColor(kColorScoreBox);
-  DoorGotoXY(3, 2);
-  DoorWrite(blank);
-  DoorGotoXY(3, 3);
-  DoorWrite(PadBlanks(score, 30));
-  DoorGotoXY(3, 4);
-  DoorWrite(blank);
-  DoorSetColor(kColorScoreBoxKey);
-  DoorGotoXY(3, 5);
-  DoorWrite(blank);
-  DoorGotoXY(3, 6);
-  DoorWrite(blank);
-  DoorGotoXY(6, 5);
+  for (int row = box.top; row <= box.bottom; row++) {
+    if (row == hintRow) DoorSetColor(kColorScoreBoxKey);
+    DoorGotoXY(static_cast<int16_t>(box.left), static_cast<int16_t>(row));
+    DoorWrite(PadBlanks(row == box.top + 1 ? score : Text(), width));
+  }
+  DoorGotoXY(static_cast<int16_t>(box.left + 3), static_cast<int16_t>(hintRow));
   DoorWrite(Text("Press any key..."));
 }
 

@@ -4,6 +4,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "door/line.h"
+#include "game/areas.h"
 #include "game/bulletin.h"
 #include "game/colours.h"
 #include "game/screen.h"
@@ -13,6 +14,8 @@ static const char kScoreFile[] = "Tazvik.HiS";
 // several nodes at once keep every score.
 static const char kLockFile[] = "Tazvik.Lck";
 constexpr int kNoPlace = kHighScoreEntries + 1;
+static_assert(kAreaFameEntries.bottom - kAreaFameEntries.top + 1 == kHighScoreEntries, "a row per place");
+static_assert(kAreaFameNameColumn + Text30::Capacity() - 1 == kAreaFameEntries.right, "the longest name fits");
 
 Text30 CallerName;
 
@@ -66,7 +69,7 @@ static void SaveTable(const HighScoreTable& table, bool inPlace) {
 }
 
 void HighScoreDrawPrompt() {
-  DoorGotoXY(1, PromptRow);
+  DoorGotoXY(kAreaNamePrompt.left, kAreaNamePrompt.top);
   DoorSetColor(kColorNamePrompt);
   DoorWrite(Text("Please enter your name : "));
   DoorSetColor(kColorName);
@@ -78,14 +81,16 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     uint8_t color = i % 2 == 1 ? kColorEntryOdd : kColorEntryEven;
     if (i == newPlace) color |= kAttrBlink;
     DoorSetColor(color);
-    int16_t row = static_cast<int16_t>(i + 3);
+    int16_t row = static_cast<int16_t>(kAreaFameEntries.top + i - 1);
     if (e.Score > 0) {
       Text20 score = NumberText(e.Score);
-      DoorGotoXY(static_cast<int16_t>(10 - score.len), row);
+      // A ten-digit score starts at the area's edge and runs one column on.
+      int column = kAreaFameScoreEnd + 1 - score.len;
+      DoorGotoXY(static_cast<int16_t>(column < kAreaFameEntries.left ? kAreaFameEntries.left : column), row);
       DoorWrite(score);
     }
     if (!e.Name.Empty()) {
-      DoorGotoXY(12, row);
+      DoorGotoXY(kAreaFameNameColumn, row);
       DoorWrite(e.Name);
     }
   }

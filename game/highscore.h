@@ -28,7 +28,7 @@ int HighScorePlace(const HighScoreTable& table, int32_t total);
 void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name);
 // The name prompt over "Tazvik.Wow", leaving the colour of the typed name.
 void HighScoreDrawPrompt();
-// The fifteen entries over the hall-of-fame screen (rows 4 to 18), the
+// The fifteen entries over the hall-of-fame screen (kAreaFameEntries), the
 // entry at newPlace blinking (16: none).
 void HighScoreDrawEntries(const HighScoreTable& table, int newPlace);
 // Under the lock: reads the table into `table`, places the total and, when

@@ -2,7 +2,9 @@
 #include "game/picture.h"
 
 #include "door/door.h"
+#include "door/input.h"
 #include "door/mirror.h"
+#include "text/codes.h"
 
 void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   ConsoleSnapshot saved;
@@ -12,11 +14,12 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   const MirrorCursor cursor = SavedCursor;
   const bool mirrorOnly = DoorMirrorOnly;
   const uint8_t mode = TermMode;
+  const bool abort = AbortFlag;
 
   DoorMirrorOnly = true;  // nothing goes to the caller
   TermMode = 1;
-  MirrorResetForTest();
-  ConsoleAttr = 7;
+  MirrorReset();
+  ConsoleAttr = PcAttr(kLightGray, kBlack);
   ConsoleClear();
   const uint32_t scrolls = ConsoleScrolls();
   draw();
@@ -29,4 +32,5 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   SavedCursor = cursor;
   DoorMirrorOnly = mirrorOnly;
   TermMode = mode;
+  AbortFlag = abort;
 }

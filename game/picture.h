@@ -1,15 +1,18 @@
 // Pictures of what a caller would see, drawn by the game's own drawing
 // through the mirror onto the console model, with nothing sent on the
-// connection and the local screen left as it was.
+// connection and the local screen left as it was. The one way to draw off
+// screen: the checker, the previews and the bulletins all come here.
 #pragma once
 #include <functional>
 
 #include "console/console.h"
 
-// Clears the model (attribute 7) and the mirror's parse state, runs draw
-// with the door in local ANSI mode, and takes the result into shot
-// (shot.scrolls: how often the drawing scrolled the window). Then the
-// console, the mirror and the door settings are put back as they were.
-// Draw must not sleep while the local screen is shown: an idle moment
-// repaints it from the model.
+// Clears the model (light grey on black) and the mirror's parse state
+// (MirrorReset), runs draw with the door in ANSI mode and sending nothing
+// (DoorMirrorOnly), and takes the result into shot (shot.scrolls: how often
+// the drawing scrolled the window). Then the console, the mirror, TermMode,
+// DoorMirrorOnly and AbortFlag (a quit answered inside draw) are put back
+// as they were. Draw must not sleep while the local screen is shown: an
+// idle moment repaints it from the model. Never ends the program itself;
+// draw may, through the calls it makes.
 void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot);

@@ -16,6 +16,7 @@
 #include "game/play.h"
 #include "game/screen.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 struct PreviewItem {
   std::string id;
@@ -46,7 +47,7 @@ static HighScoreTable ReadTable(const std::string& dir, std::string& remark) {
 }
 
 bool PreviewDrawLevel(const std::string& path) {
-  if (!LoadLevel(Text(path.c_str()))) return false;
+  if (!LoadLevelAt(path.c_str())) return false;
   // The snake at its start, as the level's first step shows it.
   DoorGotoXY(3, 2);
   DoorSetColor(kColorSnake);
@@ -62,13 +63,13 @@ static bool DrawInPlay(const std::string& dir) {
   Text keys;
   keys.len = static_cast<uint8_t>(RtReadLine(file, keys.ch, kPreviewPlayKeys));
   RtClose(file);
-  if (!LoadLevel(Text(InDir(dir, "Tazvik.1").c_str()))) return false;
-  keys.Append("\x1bY");
+  if (!LoadLevelAt(InDir(dir, "Tazvik.1").c_str())) return false;
+  keys.Append(kEsc);
+  keys.Append('Y');
   DoorStuffKeys(keys);
   int32_t points = 0, elapsed = 0;
-  PlayLevel(0, points, elapsed);
-  AbortFlag = false;
-  while (DoorKeysWaiting() > 0) DoorReadKey();  // left when the snake crashed first
+  PlayLevel(0, points, elapsed);  // the quit raises AbortFlag; PictureDraw puts it back
+  DoorDropKeysAfter(0);           // left when the snake crashed first
   return true;
 }
 
@@ -88,7 +89,7 @@ static std::string List(const char* title, const std::vector<std::string>& lines
 
 std::string PreviewPage(const std::string& dir, const CheckReport& report) {
   std::vector<PreviewItem> items;
-  auto screen = [&](const char* name) { ShowScreen(Text(InDir(dir, name).c_str())); };
+  auto screen = [&](const char* name) { ShowScreenAt(InDir(dir, name).c_str(), Text(name)); };
   Add(items, "Tazvik.Ope", "Tazvik.Ope, the opening screen", [&] { screen("Tazvik.Ope"); });
   Add(items, "Tazvik.GOv", "Tazvik.GOv, game over, with the score box of a score of " + std::to_string(kPreviewScore),
       [&] {

@@ -11,6 +11,8 @@ have cmake || need_pkgs+=(cmake)
 have g++ || need_pkgs+=(g++)
 have make || need_pkgs+=(make)
 have clang++ || need_pkgs+=(clang)
+# The content scripts, and the test that they read the game's own tables.
+have python3 || need_pkgs+=(python3)
 have node || need_pkgs+=(nodejs)
 have npm || need_pkgs+=(npm)
 have java || need_pkgs+=(default-jre-headless)

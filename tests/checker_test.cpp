@@ -1,17 +1,29 @@
 // The level checker: the shipped directory passes, and each way a sysop
 // can break a door directory is reported, as a problem (exit status 1)
-// or, when the game still plays, as a note.
+// or, when the game still plays, as a note. The table of areas the game
+// draws over is held to the drawing, the content scripts and the README.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "door/door.h"
+#include "door/input.h"
+#include "game/areas.h"
 #include "game/checker.h"
+#include "game/flow.h"
+#include "game/highscore.h"
+#include "game/picture.h"
+#include "game/preview.h"
 #include "tests/support/harness.h"
+#include "text/codes.h"
 
 namespace {
 
@@ -32,18 +44,22 @@ std::string Lines(const std::vector<std::string>& rows, const std::string& end =
 
 std::string Quote(const std::string& word) { return "'" + word + "'"; }
 
-// Runs tazvik-check with the (shell-quoted) arguments; returns its exit
-// status and fills out with what it printed.
-int RunCheck(const std::string& args, std::string& out) {
-  std::string cmd = std::string(TAZVIK_CHECK_BINARY) + " " + args + " 2>&1";
+// Runs a shell command; returns its exit status and fills out with what it
+// printed.
+int RunCommand(const std::string& cmd, std::string& out) {
   out.clear();
-  FILE* p = popen(cmd.c_str(), "r");
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
   if (!p) return -1;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs tazvik-check with the (shell-quoted) arguments.
+int RunCheck(const std::string& args, std::string& out) {
+  return RunCommand(std::string(TAZVIK_CHECK_BINARY) + " " + args, out);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -237,7 +253,8 @@ TEST(Checker, ExitStatusFollowsTheReport) {
 }
 
 // A path past a text's 255 bytes is still the sysop's directory: its
-// screens are judged, not the game's message for a missing one.
+// screens are judged and its levels drawn, not the game's message for a
+// missing file.
 TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
   TempDir top;
   std::string dir = top.path;
@@ -255,6 +272,12 @@ TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
   std::string out;
   EXPECT_EQ(RunCheck(Quote(dir), out), 0) << out;
   EXPECT_EQ(out, dir + ": everything is playable\n");
+  // The preview draws the same files: levels and screens found, not cut.
+  ResetAll();
+  std::string page = PreviewPage(dir, CheckDirectory(dir));
+  EXPECT_EQ(page.find("(rejected by the game)"), std::string::npos);
+  EXPECT_EQ(page.find("Screen missing"), std::string::npos);
+  EXPECT_NE(page.find("<section id=\"Tazvik.2\">"), std::string::npos);
 
   std::FILE* f = std::fopen((dir + "/Tazvik.Ope").c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -290,6 +313,116 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsExtraArgumentsAndUnknownOpt
   EXPECT_EQ(RunCheck("--bulletins " + Quote(dir.path) + " second", out), 2);
   EXPECT_EQ(RunCheck("--colour", out), 2);
   EXPECT_EQ(out, usage);
+}
+
+// The table of drawn-over areas against what uses it.
+
+// Draws the game's own overlay with its widest content off screen.
+struct AreaDrawing {
+  const ScreenArea* area;
+  std::function<void()> draw;
+  bool reachesEnd;  // the widest content fills the area to its last cell
+};
+
+void PrintTo(const AreaDrawing& d, std::ostream* os) { *os << d.area->screen; }
+
+const AreaDrawing kAreaDrawings[] = {
+    {&kAreaScoreBox, [] { FlowDrawScoreBox(2147483647); }, true},
+    {&kAreaNamePrompt,
+     [] {
+       HighScoreDrawPrompt();
+       DoorStuffKeys(Text((std::string(Text30::Capacity() + 5, 'W') + "\r").c_str()));
+       Text name;
+       DoorReadLine(name, Text30::Capacity());
+     },
+     false},  // the row is kept whole: the prompt and a full name end in column 55
+    {&kAreaFameEntries,
+     [] {
+       HighScoreTable table;
+       for (int i = 0; i < kHighScoreEntries; i++) {
+         table.entry[i] = HighScoreEntry{2147483647 - i, Text30(std::string(30, 'A' + i).c_str()), {}};
+       }
+       HighScoreDrawEntries(table, 1);
+     },
+     true},
+};
+
+class AreaDrawingTest : public ::testing::TestWithParam<AreaDrawing> {};
+
+// Every cell the drawing changes lies inside its area, and it reaches the
+// area's first cell (and its last, where the content can fill it): the
+// table says where the game draws, neither more nor less.
+TEST_P(AreaDrawingTest, DrawsExactlyInsideItsArea) {
+  const AreaDrawing& d = GetParam();
+  const ScreenArea& area = *d.area;
+  ResetAll();
+  ConsoleSnapshot shot;
+  PictureDraw(d.draw, shot);
+  int drawn = 0;
+  int left = kConsoleColumns, top = kConsoleRows, right = 0, bottom = 0;
+  for (int r = 1; r <= kConsoleRows; r++) {
+    for (int c = 1; c <= kConsoleColumns; c++) {
+      ConsoleCell cell = shot.cells[r - 1][c - 1];
+      if (cell.ch == ' ' && cell.attr == PcAttr(kLightGray, kBlack)) continue;
+      drawn++;
+      EXPECT_TRUE(ScreenAreaHolds(area, c, r)) << "column " << c << ", row " << r << " is outside "
+                                               << CheckAreaWhere(area);
+      left = std::min(left, c), top = std::min(top, r), right = std::max(right, c), bottom = std::max(bottom, r);
+    }
+  }
+  ASSERT_GT(drawn, 0);
+  EXPECT_EQ(left, area.left);
+  EXPECT_EQ(top, area.top);
+  if (d.reachesEnd) {
+    EXPECT_EQ(right, area.right);
+    EXPECT_EQ(bottom, area.bottom);
+  }
+  EXPECT_EQ(shot.scrolls, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, AreaDrawingTest, ::testing::ValuesIn(kAreaDrawings),
+                         [](const ::testing::TestParamInfo<AreaDrawing>& info) {
+                           return std::string(info.param.area->screen).substr(7);
+                         });
+
+// An area added to the table is held to its drawing too.
+TEST(Areas, EveryAreaHasItsDrawingAbove) {
+  for (const ScreenArea& area : kScreenAreas) {
+    bool drawn = false;
+    for (const AreaDrawing& d : kAreaDrawings) {
+      drawn = drawn || (std::string(d.area->screen) == area.screen && std::string(d.area->what) == area.what);
+    }
+    EXPECT_TRUE(drawn) << area.screen << ": " << area.what << " has no drawing in kAreaDrawings";
+  }
+}
+
+// The content scripts read the same table: scripts/content/areas.py
+// prints what it reads from game/areas.h.
+TEST(Areas, ContentScriptsReadTheTable) {
+  std::string expected;
+  for (const ScreenArea& a : kScreenAreas) {
+    expected += std::string(a.screen) + " " + std::to_string(a.left) + " " + std::to_string(a.top) + " " +
+                std::to_string(a.right) + " " + std::to_string(a.bottom) + " " + a.what + "\n";
+  }
+  std::string out;
+  ASSERT_EQ(RunCommand("python3 -B " + Quote(std::string(TAZVIK_SOURCE_DIR) + "/scripts/content/areas.py"), out), 0)
+      << out;
+  EXPECT_EQ(out, expected);
+}
+
+// The README tells screen designers the same areas, in the checker's words.
+TEST(Areas, ReadmeNamesEachArea) {
+  std::string readme;
+  bool space = false;
+  for (char c : ReadFile(std::string(TAZVIK_SOURCE_DIR) + "/README.md")) {
+    bool blank = c == ' ' || c == '\n';
+    if (!(blank && space)) readme += blank ? ' ' : c;
+    space = blank;
+  }
+  for (const ScreenArea& a : kScreenAreas) {
+    std::string says = "on `" + std::string(a.screen) + "` " + CheckAreaWhere(a) + " (" + a.what;
+    EXPECT_NE(readme.find(says), std::string::npos) << "README.md does not say: " << says;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "door/door.h"
+#include "game/areas.h"
 #include "game/board.h"
 #include "game/screen.h"
 #include "tests/support/harness.h"
@@ -25,24 +26,23 @@ namespace {
 
 const std::string kContent = TAZVIK_CONTENT;
 
-// What the game draws over a screen: the cells there must be blank.
-struct Region {
-  int left, top, right, bottom;
-};
-
 struct ShippedScreen {
   const char* name;
-  std::vector<Region> drawnOver;
 };
 
 void PrintTo(const ShippedScreen& s, std::ostream* os) { *os << s.name; }
 
-const ShippedScreen kScreens[] = {
-    {"Tazvik.Ope", {}},
-    {"Tazvik.GOv", {{3, 2, 32, 6}}},    // the score box
-    {"Tazvik.Wow", {{1, 24, 80, 24}}},  // the name prompt
-    {"Tazvik.Fam", {{1, 4, 41, 18}}},   // the fifteen entries
-};
+const ShippedScreen kScreens[] = {{"Tazvik.Ope"}, {"Tazvik.GOv"}, {"Tazvik.Wow"}, {"Tazvik.Fam"}};
+
+// What the game draws over the screen (game/areas.h): the cells there must
+// be blank.
+std::vector<ScreenArea> DrawnOver(const char* screen) {
+  std::vector<ScreenArea> areas;
+  for (const ScreenArea& area : kScreenAreas) {
+    if (std::string(area.screen) == screen) areas.push_back(area);
+  }
+  return areas;
+}
 
 std::vector<std::string> SplitLines(const std::string& s) {
   std::vector<std::string> lines;
@@ -85,7 +85,7 @@ TEST_P(ScreenTest, MirrorShowsItWithoutScrolling) {
     ShowScreen(Text(s.name));
   }
   EXPECT_EQ(ConsoleScrolls(), 0u);
-  for (const Region& g : s.drawnOver) {
+  for (const ScreenArea& g : DrawnOver(s.name)) {
     for (int r = g.top; r <= g.bottom; r++) {
       for (int c = g.left; c <= g.right; c++) {
         uint8_t ch = ConsoleCellAt(c, r).ch;
@@ -114,7 +114,7 @@ TEST_P(ScreenTest, TerminalShowsTheGoldenPictureWithEitherWrap) {
 
   std::vector<std::string> text(immediate.begin(), immediate.begin() + 25);
   EXPECT_TRUE(BlankGlyph(Characters(text[24])[79])) << "bottom-right cell written";
-  for (const Region& g : s.drawnOver) {
+  for (const ScreenArea& g : DrawnOver(s.name)) {
     for (int r = g.top; r <= g.bottom; r++) {
       std::vector<std::string> cells = Characters(text[r - 1]);
       ASSERT_EQ(cells.size(), 80u);

@@ -5,7 +5,7 @@ Each file may hold only printable bytes and two kinds of code: ESC[r;cH
 inside the 80 x 25 screen and the full colour form ESC[0;3f;4b(;1)(;5)m. It
 must show the same picture with deferred wrapping, immediate wrapping (the
 door's own mirror) and plain xterm, so nothing scrolls; and the areas the
-game draws over must stay blank on black. Needs node and
+game draws over (game/areas.h) must stay blank on black. Needs node and
 tests/tools/ansi-screen.js with its emulator (ANSI_SCREEN overrides its path).
 """
 
@@ -14,17 +14,13 @@ import re
 import subprocess
 import sys
 
+import areas
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.join(HERE, "..", "..", "content")
 TOOL = os.environ.get("ANSI_SCREEN", os.path.join(HERE, "..", "..", "tests", "tools", "ansi-screen.js"))
 
-# areas the game writes over: (first column, first row, last column, last row)
-RESERVED = {
-    "Tazvik.Ope": [],
-    "Tazvik.GOv": [(3, 2, 32, 6)],          # the score box
-    "Tazvik.Wow": [(1, 24, 80, 24)],        # the name prompt
-    "Tazvik.Fam": [(1, 4, 41, 18)],         # the fifteen entries
-}
+SCREENS = ["Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"]
 
 CODE = re.compile(rb"\x1b\[([0-9;]*)([A-Za-z])")
 COLOUR = re.compile(rb"0;3[0-7];4[0-7](;1)?(;5)?")
@@ -70,7 +66,7 @@ def check_picture(name, path):
     text, attrs = pending[:25], pending[25:50]
     if text[24][79] != " ":
         errs.append("bottom-right cell written")
-    for c1, r1, c2, r2 in RESERVED[name]:
+    for c1, r1, c2, r2 in areas.reserved(name):
         for r in range(r1, r2 + 1):
             for c in range(c1, c2 + 1):
                 a = attrs[r - 1][2 * c - 2:2 * c]
@@ -83,7 +79,7 @@ def check_picture(name, path):
 
 def main():
     failed = False
-    for name in RESERVED:
+    for name in SCREENS:
         path = os.path.join(CONTENT, name)
         data = open(path, "rb").read()
         errs = check_bytes(data)

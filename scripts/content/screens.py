@@ -14,6 +14,8 @@ written, so nothing can scroll.
 import os
 import sys
 
+import areas
+
 W, H = 80, 25
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.join(HERE, "..", "..", "content")
@@ -63,7 +65,7 @@ def cp437(text):
 class Canvas:
     def __init__(self):
         self.cells = [[(0x20, 0x07)] * W for _ in range(H)]
-        self.reserved = []  # (c1, r1, c2, r2) the program draws over
+        self.reserved = []  # (c1, r1, c2, r2) the game draws over: areas.py
         self.cursor = (1, 1)
 
     def is_reserved(self, c, r):
@@ -349,8 +351,8 @@ def opening():
 
 def game_over():
     cv = Canvas()
-    # the game draws the score box over columns 3-32 of rows 2-6
-    cv.reserved.append((3, 2, 32, 6))
+    # the game draws the score box over the top left corner
+    cv.reserved += areas.reserved("Tazvik.GOv")
     cv.frame(2, 1, 33, 7, attr(LCYAN), double=True)
     cv.text(36, 2, "Ouch!", attr(YELLOW))
     cv.text(36, 3, "The snake has bitten its own tail.", attr(WHITE))
@@ -384,7 +386,7 @@ def game_over():
 def wow():
     cv = Canvas()
     # the game writes the name prompt on row 24
-    cv.reserved.append((1, 24, 80, 24))
+    cv.reserved += areas.reserved("Tazvik.Wow")
     w = banner_width("WOW!")
     c0 = (W - w) // 2 + 1
     banner(cv, c0, 2, "WOW!", [YELLOW, YELLOW, YELLOW, BROWN, BROWN, BROWN,
@@ -417,7 +419,7 @@ def wow():
 def fame():
     cv = Canvas()
     # the game lists scores (to column 9) and names (12-41) on rows 4-18
-    cv.reserved.append((1, 4, 41, 18))
+    cv.reserved += areas.reserved("Tazvik.Fam")
     for c in range(1, W + 1):
         cv.put(c, 1, LOWER, attr(BLUE))
     cv.fill(1, 2, 80, 2, 0x20, attr(YELLOW, BLUE))

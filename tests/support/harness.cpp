@@ -29,7 +29,7 @@
 void ResetAll() {
   RtResetForTest();
   ConsoleResetForTest();
-  MirrorResetForTest();
+  MirrorReset();
   DoorResetForTest();
   TermMode = 1;
   PromptRow = 24;

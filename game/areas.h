@@ -1,0 +1,29 @@
+// Where the game draws over a screen file: the one table of these areas.
+// The drawing code takes its coordinates from here, the checker warns
+// about a screen that is not blank here, the tests hold both to it, and
+// scripts/content/areas.py reads this file for the screen generator, so
+// each entry keeps the one-line form {"file", left, top, right, bottom,
+// "what"} with plain numbers. Columns 1-80, rows 1-25, bounds included.
+#pragma once
+
+struct ScreenArea {
+  const char* screen;
+  int left, top, right, bottom;
+  const char* what;
+};
+
+// FlowDrawScoreBox: five rows of thirty cells, the score on the second.
+constexpr ScreenArea kAreaScoreBox = {"Tazvik.GOv", 3, 2, 32, 6, "the score box"};
+// HighScoreDrawPrompt and the name typed after it, to the end of the row.
+constexpr ScreenArea kAreaNamePrompt = {"Tazvik.Wow", 1, 24, 80, 24, "the name prompt"};
+// HighScoreDrawEntries: one row per place, the score ending in
+// kAreaFameScoreEnd, the name (30 characters) from kAreaFameNameColumn.
+constexpr ScreenArea kAreaFameEntries = {"Tazvik.Fam", 1, 4, 41, 18, "the fifteen entries"};
+constexpr int kAreaFameScoreEnd = 9;
+constexpr int kAreaFameNameColumn = 12;
+
+constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries};
+
+constexpr bool ScreenAreaHolds(const ScreenArea& area, int column, int row) {
+  return column >= area.left && column <= area.right && row >= area.top && row <= area.bottom;
+}
