@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "door/door.h"
 #include "door/input.h"
+#include "door/line.h"
 #include "game/areas.h"
 #include "game/checker.h"
 #include "game/flow.h"
