@@ -1,4 +1,5 @@
-// Where the game draws over a screen file: the one table of these areas.
+// Where the game draws over what a file shows: kScreenAreas, the one table
+// of the areas over the screen files, and the result box over a level.
 // The drawing code takes its coordinates from here, the checker warns
 // about a screen that is not blank here, the tests hold both to it, and
 // scripts/content/areas.py reads this file for the screen generator, so
@@ -7,7 +8,7 @@
 #pragma once
 
 struct ScreenArea {
-  const char* screen;
+  const char* screen;  // the file drawn over
   int left, top, right, bottom;
   const char* what;
 };
@@ -23,6 +24,10 @@ constexpr int kAreaFameScoreEnd = 9;
 constexpr int kAreaFameNameColumn = 12;
 
 constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries};
+
+// Not over a screen: ShowLevelResult's box over the cleared playfield of
+// any level, whose cells there nobody has to keep clear.
+constexpr ScreenArea kAreaResultBox = {"Tazvik.N", 20, 8, 59, 17, "the level result box"};
 
 constexpr bool ScreenAreaHolds(const ScreenArea& area, int column, int row) {
   return column >= area.left && column <= area.right && row >= area.top && row <= area.bottom;

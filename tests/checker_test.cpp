@@ -23,6 +23,7 @@
 #include "game/highscore.h"
 #include "game/picture.h"
 #include "game/preview.h"
+#include "game/result.h"
 #include "tests/support/harness.h"
 #include "text/codes.h"
 
@@ -320,16 +321,17 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsExtraArgumentsAndUnknownOpt
 
 // Draws the game's own overlay with its widest content off screen.
 struct AreaDrawing {
+  const char* label;
   const ScreenArea* area;
   std::function<void()> draw;
   bool reachesEnd;  // the widest content fills the area to its last cell
 };
 
-void PrintTo(const AreaDrawing& d, std::ostream* os) { *os << d.area->screen; }
+void PrintTo(const AreaDrawing& d, std::ostream* os) { *os << d.label; }
 
 const AreaDrawing kAreaDrawings[] = {
-    {&kAreaScoreBox, [] { FlowDrawScoreBox(2147483647); }, true},
-    {&kAreaNamePrompt,
+    {"score_box", &kAreaScoreBox, [] { FlowDrawScoreBox(2147483647); }, true},
+    {"name_prompt", &kAreaNamePrompt,
      [] {
        HighScoreDrawPrompt();
        DoorStuffKeys(Text((std::string(Text30::Capacity() + 5, 'W') + "\r").c_str()));
@@ -337,13 +339,19 @@ const AreaDrawing kAreaDrawings[] = {
        DoorReadLine(name, Text30::Capacity());
      },
      false},  // the row is kept whole: the prompt and a full name end in column 55
-    {&kAreaFameEntries,
+    {"fame_entries", &kAreaFameEntries,
      [] {
        HighScoreTable table;
        for (int i = 0; i < kHighScoreEntries; i++) {
          table.entry[i] = HighScoreEntry{2147483647 - i, Text30(std::string(30, 'A' + i).c_str()), {}};
        }
        HighScoreDrawEntries(table, 1);
+     },
+     true},
+    {"result_box", &kAreaResultBox,
+     [] {
+       DoorStuffKeys(Text(" "));
+       ShowLevelResult(2147483647, 8640000, 2147483647, -2147483647 - 1);  // a day's level
      },
      true},
 };
@@ -382,9 +390,7 @@ TEST_P(AreaDrawingTest, DrawsExactlyInsideItsArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, AreaDrawingTest, ::testing::ValuesIn(kAreaDrawings),
-                         [](const ::testing::TestParamInfo<AreaDrawing>& info) {
-                           return std::string(info.param.area->screen).substr(7);
-                         });
+                         [](const ::testing::TestParamInfo<AreaDrawing>& info) { return info.param.label; });
 
 // An area added to the table is held to its drawing too.
 TEST(Areas, EveryAreaHasItsDrawingAbove) {
