@@ -22,7 +22,7 @@ void BulletinPicture(const HighScoreTable& table, const std::string& dir, Consol
         RtFile file;
         if (RtOpenRead(file, screen.c_str())) {
           RtClose(file);
-          ShowScreen(Text(screen.c_str()));
+          ShowScreenAt(screen.c_str(), Text("Tazvik.Fam"));
         } else {
           DoorSetColor(kColorScreen);
           DoorClrScr();

@@ -18,6 +18,7 @@
 #include "door/input.h"
 #include "door/line.h"
 #include "game/areas.h"
+#include "game/bulletin.h"
 #include "game/checker.h"
 #include "game/flow.h"
 #include "game/highscore.h"
@@ -255,8 +256,8 @@ TEST(Checker, ExitStatusFollowsTheReport) {
 }
 
 // A path past a text's 255 bytes is still the sysop's directory: its
-// screens are judged and its levels drawn, not the game's message for a
-// missing file.
+// screens are judged and drawn and its levels drawn, not the game's
+// message for a missing file.
 TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
   TempDir top;
   std::string dir = top.path;
@@ -280,6 +281,19 @@ TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
   EXPECT_EQ(page.find("(rejected by the game)"), std::string::npos);
   EXPECT_EQ(page.find("Screen missing"), std::string::npos);
   EXPECT_NE(page.find("<section id=\"Tazvik.2\">"), std::string::npos);
+  // So do the bulletins (tazvik-check --bulletins): the same picture as
+  // from the fixture's own short path.
+  HighScoreTable table;
+  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  table.entry[0] = HighScoreEntry{300, Text30("Ann"), {}};
+  ConsoleSnapshot fromLong, fromShort;
+  BulletinPicture(table, dir, fromLong);
+  BulletinPicture(table, std::string(TAZVIK_FIXTURES) + "/checker/playable", fromShort);
+  for (int r = 1; r <= kConsoleRows; r++) {
+    for (int c = 1; c <= kConsoleColumns; c++) {
+      ASSERT_EQ(fromLong.cells[r - 1][c - 1].ch, fromShort.cells[r - 1][c - 1].ch) << "column " << c << ", row " << r;
+    }
+  }
 
   std::FILE* f = std::fopen((dir + "/Tazvik.Ope").c_str(), "wb");
   ASSERT_NE(f, nullptr);
