@@ -1,8 +1,10 @@
 // Local screen mirror: the outgoing stream's ANSI and AVATAR codes drawn on
-// the local console. Plain text goes to the console in whole runs; a cursor
-// or colour code that arrives whole is read in one pass; other control
-// bytes and codes pass one at a time through the state machine, which the
-// one-pass reading leaves exactly as it would have. Fixed storage, nothing
+// the local console. Plain text goes to the console in whole runs. Every
+// code goes through one reader, ReadCode, whether it arrives whole or cut
+// across writes: a code cut by the end of a write is collected in EscBuffer,
+// and the next write reads it again from its lead-in, the collected bytes
+// joined to the new ones. After a code EscBuffer holds its bytes (at most
+// 50), the parse state a saved picture carries. Fixed storage, nothing
 // allocated.
 #include "door/mirror.h"
 
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "text/codes.h"
 
 uint8_t MirrorState = 0;
 Text50 EscBuffer;
@@ -25,14 +28,9 @@ enum MirrorMode : uint8_t {
   kMirrorRepeat = 4,   // after EM: a character and a count
 };
 
-static constexpr uint8_t kBel = 0x07;
-static constexpr uint8_t kFf = 0x0C;
-static constexpr uint8_t kDle = 0x10;
-static constexpr uint8_t kSyn = 0x16;
-static constexpr uint8_t kEm = 0x19;
-static constexpr uint8_t kEsc = 0x1B;
-
 static constexpr int kMaxParams = 10;
+// DLE draws the byte after it with the high bit dropped.
+static constexpr uint8_t kLiteralMask = 0x7F;
 
 // ================================================================ drawing
 
@@ -51,7 +49,7 @@ static void LocalText(const uint8_t* bytes, int count) {
   if (count <= 0) return;
   if (MuteBell && HasBell(bytes, count)) {
     uint8_t muted[Text::Capacity()];
-    for (int i = 0; i < count; i++) muted[i] = bytes[i] == kBel ? 0x00 : bytes[i];
+    for (int i = 0; i < count; i++) muted[i] = bytes[i] == kBel ? kNul : bytes[i];
     ConsoleWrite(muted, static_cast<size_t>(count));
     return;
   }
@@ -60,13 +58,13 @@ static void LocalText(const uint8_t* bytes, int count) {
 
 static void LocalByte(uint8_t b) { LocalText(&b, 1); }
 
-// A lead-in byte and everything collected after it, drawn as text (a code
-// the mirror does not understand).
-static void LocalLeadAndBuffer(uint8_t lead) {
+// A lead-in byte and the code's bytes after it, drawn as text (a code the
+// mirror does not understand).
+[[gnu::noinline]] static void LocalCode(uint8_t lead, const uint8_t* body, int length) {
   uint8_t shown[1 + Text50::Capacity()];
   shown[0] = lead;
-  memcpy(shown + 1, EscBuffer.ch, EscBuffer.len);
-  LocalText(shown, 1 + EscBuffer.len);
+  memcpy(shown + 1, body, static_cast<size_t>(length));
+  LocalText(shown, 1 + length);
 }
 
 // ================================================================ cursor moves
@@ -98,93 +96,56 @@ static void CursorLeft(int16_t n) {
   ConsoleGoto(static_cast<uint8_t>(column), ConsoleWhereY());
 }
 
-// ================================================================ AVATAR
+// ================================================================ reading a code
 
-// Waits until the command in EscBuffer has all its bytes, then runs it.
-// Returns true once the command is done (run or written out as text).
-static bool AvatarCommand() {
-  const uint8_t* b = EscBuffer.ch;
-  const int have = EscBuffer.len;
-  switch (b[0]) {
-    case 0x01:  // SYN 01 attr — set the attribute, blink bit included
-      if (have < 2) return false;
-      ConsoleAttr = b[1];
-      return true;
-    case 0x02:  // SYN 02 — blink on
-      ConsoleAttr = static_cast<uint8_t>(ConsoleAttr | 0x80);
-      return true;
-    case 0x03:  // SYN 03 — cursor up
-      CursorUp(1);
-      return true;
-    case 0x04:  // SYN 04 — cursor down
-      CursorDown(1);
-      return true;
-    case 0x05:  // SYN 05 n — cursor left by n - 1
-      if (have < 2) return false;
-      CursorLeft(static_cast<int16_t>(b[1] - 1));
-      return true;
-    case 0x06:  // SYN 06 — cursor right
-      CursorRight(1);
-      return true;
-    case 0x07:  // SYN 07 — clear to end of line
-      ConsoleClearEol();
-      return true;
-    case 0x08:  // SYN 08 row col — cursor position, row first
-      if (have < 3) return false;
-      ConsoleGoto(b[2], b[1]);
-      return true;
-    case 0x0C:  // SYN FF — cyan on black, then clear the window
-      ConsoleAttr = 3;
-      ConsoleClear();
-      return true;
-    default:  // unknown: SYN and four bytes are shown
-      if (have < 4) return false;
-      LocalLeadAndBuffer(kSyn);
-      return true;
+// What a byte is to the reader: in plain text a lead-in starts a code (FF
+// acts alone); in an escape sequence digits and ";" make the parameters and
+// a final ("!" or a letter) ends it.
+// The order counts: the classes before kClassSemicolon are a field's bytes.
+enum ByteClass : uint8_t { kClassOther, kClassLead, kClassDigit, kClassSemicolon, kClassFinal };
+
+static constexpr struct ByteClasses {
+  ByteClass of[256];
+  constexpr ByteClasses() : of() {
+    of[kFf] = of[kDle] = of[kSyn] = of[kEm] = of[kEsc] = kClassLead;
+    for (int c = '0'; c <= '9'; c++) of[c] = kClassDigit;
+    of[static_cast<int>(';')] = kClassSemicolon;
+    of[static_cast<int>('!')] = kClassFinal;
+    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + 'a' - 'A'] = kClassFinal;
   }
-}
+} kClass;
 
-// ================================================================ ANSI
+// One code as read: its lead-in, its bytes after it, and for ESC [ the
+// parameters taken on the way.
+struct MirrorCode {
+  uint8_t lead;
+  const uint8_t* body;
+  int length;
+  uint8_t finalByte;  // ESC [ ... final; 0 for an ESC with anything else after it
+  int count;          // parameters that count: fields after the tenth are passed over
+  // The fields as read, as many as 50 bytes hold; the first two are 1 when
+  // not given.
+  int16_t params[Text50::Capacity()];
+};
 
-// The colour selection of ESC [ ... m: flags and colours taken apart, the
-// parameters applied in order, the attribute put back together.
-static void SelectColour(const int16_t* params, int count) {
-  // ANSI colour number to PC colour number.
-  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  bool bright = (ConsoleAttr & 0x08) != 0;
-  bool blink = (ConsoleAttr & 0x80) != 0;
-  uint8_t foreground = ConsoleAttr & 0x0F;
-  uint8_t background = ConsoleAttr >> 4;
-  for (int i = 0; i < count; i++) {
-    int16_t p = params[i];
-    if (p == 0) {
-      bright = false;
-      blink = false;
-    } else if (p == 1) {
-      bright = true;
-    } else if (p == 5) {
-      blink = true;
-    } else if (p == 7) {
-      uint8_t swap = foreground;
-      foreground = background;
-      background = swap;
-    } else if (p == 8) {
-      foreground = 0;
-      background = 0;
-    } else if (p >= 30 && p <= 37) {
-      foreground = kPcColour[p - 30];
-    } else if (p >= 40 && p <= 47) {
-      background = kPcColour[p - 40];
-    }
+// The bytes an AVATAR command takes after SYN, by its first.
+static int AvatarLength(uint8_t command) {
+  switch (command) {
+    case 0x02: case 0x03: case 0x04: case 0x06: case 0x07: case kFf:
+      return 1;
+    case 0x01: case 0x05:
+      return 2;
+    case 0x08:
+      return 3;
+    default:  // unknown: shown with the three bytes after it
+      return 4;
   }
-  foreground = static_cast<uint8_t>((foreground & 0x07) | (bright ? 0x08 : 0));
-  background = static_cast<uint8_t>((background & 0x07) | (blink ? 0x08 : 0));
-  ConsoleAttr = static_cast<uint8_t>(foreground + 16 * background);
 }
 
 // One parameter field: blanks, sign, decimal or "$" hex, 32 bits; whatever
-// does not convert counts as 0. The low 16 bits are kept.
-static int16_t ParamValue(const uint8_t* field, int length) {
+// does not convert counts as 0. The low 16 bits are kept. Rare: kept out
+// of line so the reader's loop stays small.
+[[gnu::noinline, gnu::cold]] static int16_t ParamValue(const uint8_t* field, int length) {
   // A "$" field counts by its value, not its digits: zeros after the "$"
   // are dropped before the conversion's eight-digit rule sees them.
   uint8_t kept[Text50::Capacity()];
@@ -202,296 +163,317 @@ static int16_t ParamValue(const uint8_t* field, int length) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
-// The finals AnsiCommand acts on; any other is shown as text.
-static bool KnownFinal(uint8_t c) {
-  switch (c) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
-    case 'f': case 'h': case 'l': case 'm': case 'p': case 's': case 'u':
+// The parameters of ESC [ from `p` (after the "[") to the final, read in
+// one pass. A field of up to nine digits converts on the way, any other by
+// the full conversion. An empty field before the final is no field.
+// Returns the byte after the final, or nullptr when none comes before `end`.
+static const uint8_t* ReadParams(const uint8_t* p, const uint8_t* end, MirrorCode& code) {
+  int count = 0;
+  for (;;) {
+    const uint8_t* field = p;
+    uint32_t value = 0;
+    for (uint32_t digit; p < end && (digit = static_cast<uint32_t>(*p) - '0') < 10; p++) value = value * 10 + digit;
+    if (p == end) return nullptr;
+    uint8_t c = *p;
+    if (c == ';' && p - field <= 9) {
+      code.params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+      p++;
+      continue;
+    }
+    int16_t param = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+    if (p - field > 9 || kClass.of[c] != kClassFinal) {
+      while (p < end && kClass.of[*p] < kClassSemicolon) p++;
+      if (p == end) return nullptr;
+      c = *p;
+      param = ParamValue(field, static_cast<int>(p - field));
+    }
+    if (c == ';') {
+      code.params[count++] = param;
+      p++;
+      continue;
+    }
+    if (p > field) code.params[count++] = param;
+    code.count = count < kMaxParams ? count : kMaxParams;
+    code.finalByte = c;
+    return p + 1;
+  }
+}
+
+// An escape sequence from the byte after ESC to its final, however long.
+// Only its first 50 bytes are kept: a final after them is lost, and the
+// sequence is not run. Neither is ESC and anything but "[": finalByte
+// stays 0 for both.
+static const uint8_t* ReadEscape(const uint8_t* body, const uint8_t* end, MirrorCode& code) {
+  const uint8_t* kept = end - body > Text50::Capacity() ? body + Text50::Capacity() : end;
+  if (body < kept && *body == '[') {
+    code.params[0] = code.params[1] = 1;  // the two an action reads when missing
+    if (const uint8_t* stop = ReadParams(body + 1, kept, code)) return stop;
+  }
+  code.finalByte = 0;
+  const uint8_t* p = body;
+  while (p < end && kClass.of[*p] != kClassFinal) p++;
+  return p < end ? p + 1 : nullptr;
+}
+
+// The one reader of codes: the code `lead` starts, from its bytes after the
+// lead-in, body..end. Returns the byte after the code, or nullptr when it
+// goes on past end. Inside a code every byte is data, control bytes, ESC
+// and SYN included.
+static const uint8_t* ReadCode(uint8_t lead, const uint8_t* body, const uint8_t* end, MirrorCode& code) {
+  code.lead = lead;
+  code.body = body;
+  code.finalByte = 0;
+  code.count = 0;
+  const uint8_t* stop;
+  if (lead == kEsc) {
+    stop = ReadEscape(body, end, code);
+  } else {
+    int length = 0;                                      // FF stands alone
+    if (lead == kSyn) length = body < end ? AvatarLength(*body) : 1;  // SYN command [parameters]
+    if (lead == kEm) length = 2;                         // EM character count
+    if (lead == kDle) length = 1;                        // DLE x
+    stop = end - body >= length ? body + length : nullptr;
+  }
+  if (stop != nullptr) code.length = static_cast<int>(stop - body);
+  return stop;
+}
+
+// ================================================================ AVATAR
+
+// Runs the complete command in b (its bytes after SYN).
+static void AvatarCommand(const uint8_t* b) {
+  switch (b[0]) {
+    case 0x01:  // SYN 01 attr — set the attribute, blink bit included
+      ConsoleAttr = b[1];
+      break;
+    case 0x02:  // SYN 02 — blink on
+      ConsoleAttr = static_cast<uint8_t>(ConsoleAttr | kAttrBlink);
+      break;
+    case 0x03:  // SYN 03 — cursor up
+      CursorUp(1);
+      break;
+    case 0x04:  // SYN 04 — cursor down
+      CursorDown(1);
+      break;
+    case 0x05:  // SYN 05 n — cursor left by n - 1
+      CursorLeft(static_cast<int16_t>(b[1] - 1));
+      break;
+    case 0x06:  // SYN 06 — cursor right
+      CursorRight(1);
+      break;
+    case 0x07:  // SYN 07 — clear to end of line
+      ConsoleClearEol();
+      break;
+    case 0x08:  // SYN 08 row col — cursor position, row first
+      ConsoleGoto(b[2], b[1]);
+      break;
+    case kFf:  // SYN FF — cyan on black, then clear the window
+      ConsoleAttr = PcAttr(kCyan, kBlack);
+      ConsoleClear();
+      break;
+    default:  // unknown: SYN and four bytes are shown
+      LocalCode(kSyn, b, 4);
+      break;
+  }
+}
+
+// ================================================================ ANSI
+
+// What each colour parameter below 48 does to the attribute: keeps the
+// bits in `keep`, sets those in `set`. The colours (bits 0-2 and 4-6) and
+// the flags (bright, bit 3; blink, bit 7) are apart; reverse video (7) is
+// the one parameter a mask cannot say. Others do nothing.
+struct ColourStep {
+  uint8_t keep;
+  uint8_t set;
+};
+
+static constexpr uint8_t kForegroundBits = 0x07;
+static constexpr uint8_t kBackgroundBits = 0x70;
+
+static constexpr struct ColourSteps {
+  ColourStep of[48];
+  constexpr ColourSteps() : of() {
+    for (ColourStep& step : of) step = {0xFF, 0};
+    of[0] = {static_cast<uint8_t>(~(kAttrBright | kAttrBlink)), 0};
+    of[1] = {0xFF, kAttrBright};
+    of[5] = {0xFF, kAttrBlink};
+    of[8] = {static_cast<uint8_t>(~(kForegroundBits | kBackgroundBits)), 0};
+    for (int c = 0; c < 8; c++) {
+      of[30 + c] = {static_cast<uint8_t>(~kForegroundBits), kPcToAnsi[c]};
+      of[40 + c] = {static_cast<uint8_t>(~kBackgroundBits), static_cast<uint8_t>(kPcToAnsi[c] << 4)};
+    }
+  }
+} kColourStep;
+
+// The colour selection of ESC [ ... m: the parameters applied in order.
+static void SelectColour(const int16_t* params, int count) {
+  uint8_t attr = ConsoleAttr;
+  for (int i = 0; i < count; i++) {
+    const int16_t p = params[i];
+    if (p == 7) {  // the colours swap, the flags stay
+      attr = static_cast<uint8_t>((attr & (kAttrBright | kAttrBlink)) | ((attr & kForegroundBits) << 4) |
+                                  ((attr & kBackgroundBits) >> 4));
+    } else if (static_cast<uint16_t>(p) < 48) {
+      attr = static_cast<uint8_t>((attr & kColourStep.of[p].keep) | kColourStep.of[p].set);
+    }
+  }
+  ConsoleAttr = attr;
+}
+
+// What a sequence does, by its final. False for a final it does not know.
+static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
+  switch (finalByte) {
+    case 'H':  // ESC [ row ; col H — cursor position
+    case 'f':  // ESC [ row ; col f — the same
+      ConsoleGoto(static_cast<uint8_t>(params[1]), static_cast<uint8_t>(params[0]));
+      return true;
+    case 'A':  // ESC [ n A — cursor up
+      CursorUp(params[0]);
+      return true;
+    case 'B':  // ESC [ n B — cursor down
+      CursorDown(params[0]);
+      return true;
+    case 'C':  // ESC [ n C — cursor right
+      CursorRight(params[0]);
+      return true;
+    case 'D':  // ESC [ n D — cursor left
+      CursorLeft(params[0]);
+      return true;
+    case 'J':  // ESC [ 2 J — clear the window; ESC [ J and ESC [ 1 J do nothing
+      if (params[0] == 2) ConsoleClear();
+      return true;
+    case 'K':  // ESC [ K — clear to end of line
+      ConsoleClearEol();
+      return true;
+    case 'm':  // ESC [ ... m — colours
+      SelectColour(params, count);
+      return true;
+    case 's':  // ESC [ s — save the cursor
+      SavedCursor.column = static_cast<uint8_t>(ConsoleWhereX());
+      SavedCursor.row = static_cast<uint8_t>(ConsoleWhereY());
+      return true;
+    case 'u':  // ESC [ u — back to the saved cursor
+      ConsoleGoto(SavedCursor.column, SavedCursor.row);
+      return true;
+    case 'h':  // ESC [ ... h / l — modes, swallowed
+    case 'l':
+    case 'p':  // ESC [ ... p — key mapping, swallowed
       return true;
     default:
       return false;
   }
 }
 
-// What a parsed sequence does, by its final.
-static void AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
-  switch (finalByte) {
-    case 'H':  // ESC [ row ; col H — cursor position
-    case 'f':  // ESC [ row ; col f — the same
-      ConsoleGoto(static_cast<uint8_t>(params[1]), static_cast<uint8_t>(params[0]));
+// ================================================================ the stream
+
+// The lead-in of the code being collected, by MirrorState.
+static constexpr uint8_t kLeadOf[] = {0, kSyn, kEsc, kDle, kEm};
+
+static MirrorMode ModeOf(uint8_t lead) {
+  for (uint8_t mode = kMirrorAvatar; mode <= kMirrorRepeat; mode++) {
+    if (kLeadOf[mode] == lead) return static_cast<MirrorMode>(mode);
+  }
+  return kMirrorText;
+}
+
+// SYN, EM and ESC collect their bytes in EscBuffer; DLE and FF leave it.
+static bool Collects(uint8_t lead) { return lead == kSyn || lead == kEm || lead == kEsc; }
+
+// Runs a complete code other than an escape sequence.
+[[gnu::noinline]] static void RunOtherCode(const MirrorCode& code) {
+  const uint8_t* b = code.body;
+  switch (code.lead) {
+    case kSyn:
+      AvatarCommand(b);
       break;
-    case 'A':  // ESC [ n A — cursor up
-      CursorUp(params[0]);
+    case kEm: {  // EM ch count — count copies of ch
+      uint8_t run[255];
+      memset(run, b[0], b[1]);
+      LocalText(run, b[1]);
       break;
-    case 'B':  // ESC [ n B — cursor down
-      CursorDown(params[0]);
+    }
+    case kDle:  // DLE x — x drawn as a glyph, high bit dropped
+      LocalByte(b[0] & kLiteralMask);
       break;
-    case 'C':  // ESC [ n C — cursor right
-      CursorRight(params[0]);
-      break;
-    case 'D':  // ESC [ n D — cursor left
-      CursorLeft(params[0]);
-      break;
-    case 'J':  // ESC [ 2 J — clear the window; ESC [ J and ESC [ 1 J do nothing
-      if (params[0] == 2) ConsoleClear();
-      break;
-    case 'K':  // ESC [ K — clear to end of line
-      ConsoleClearEol();
-      break;
-    case 'm':  // ESC [ ... m — colours
-      SelectColour(params, count);
-      break;
-    case 's':  // ESC [ s — save the cursor
-      SavedCursor.column = static_cast<uint8_t>(ConsoleWhereX());
-      SavedCursor.row = static_cast<uint8_t>(ConsoleWhereY());
-      break;
-    case 'u':  // ESC [ u — back to the saved cursor
-      ConsoleGoto(SavedCursor.column, SavedCursor.row);
-      break;
-    default:  // ESC [ ... h / l / p — modes and key mapping, swallowed
+    default:  // FF — clear the window, attribute kept
+      ConsoleClear();
       break;
   }
 }
 
-// Runs the escape sequence in EscBuffer, whose last byte is its final.
-// Fields after the tenth are passed over: they neither count nor act.
-static void AnsiCommand() {
-  MirrorState = kMirrorText;
-  const uint8_t* b = EscBuffer.ch;
-  const int length = EscBuffer.len;
-  // ESC x — not a sequence we know; ESC [ ... x — unknown final (or one
-  // lost to overflow)
-  if (b[0] != '[' || !KnownFinal(b[length - 1])) {
-    LocalLeadAndBuffer(kEsc);
+// Runs a complete code.
+static void RunCode(const MirrorCode& code) {
+  if (code.lead != kEsc) {
+    RunOtherCode(code);
     return;
   }
-  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-  int count = 0;
-  const uint8_t* p = b + 1;
-  const uint8_t* end = b + length - 1;
-  while (p < end) {
-    const uint8_t* semi = static_cast<const uint8_t*>(memchr(p, ';', static_cast<size_t>(end - p)));
-    const uint8_t* fieldEnd = semi != nullptr ? semi : end;
-    if (count < kMaxParams) {
-      params[count] = ParamValue(p, static_cast<int>(fieldEnd - p));
-      count++;
-    }
-    p = semi != nullptr ? semi + 1 : end;
+  // Shown instead of run: ESC and anything but "[", a sequence whose final
+  // was lost, and a final that means nothing here.
+  if (code.finalByte == 0 || !AnsiAction(code.finalByte, code.params, code.count)) {
+    LocalCode(kEsc, code.body, code.length < Text50::Capacity() ? code.length : Text50::Capacity());
   }
-  AnsiAction(b[length - 1], params, count);
 }
 
-// Byte classes for reading a whole sequence straight from the text.
-enum CsiClass : uint8_t { kCsiOther, kCsiDigit, kCsiSemicolon, kCsiFinal };
-
-static constexpr struct CsiTable {
-  CsiClass of[256];
-  constexpr CsiTable() : of() {
-    for (int c = '0'; c <= '9'; c++) of[c] = kCsiDigit;
-    of[static_cast<int>(';')] = kCsiSemicolon;
-    const char* finals = "ABCDHJKfhlmpsu";
-    for (const char* f = finals; *f; f++) of[static_cast<uint8_t>(*f)] = kCsiFinal;
+// A code's bytes into EscBuffer, past 50 bytes the rest lost. A short code
+// is copied in one fixed 16-byte move, more than it needs, when the
+// storage its bytes sit in reaches to `limit`: cheaper than a call.
+static void Collect(const uint8_t* body, int length, const uint8_t* limit) {
+  constexpr int kMove = 16;
+  if (length <= kMove && body + kMove <= limit) {
+    memcpy(EscBuffer.ch, body, kMove);
+    EscBuffer.len = static_cast<uint8_t>(length);
+    return;
   }
-} kCsi;
+  EscBuffer.Assign(body, length);
+}
 
-// The end of the storage of the text MirrorWrite is reading (not of its
-// bytes): a short copy may read up to it.
-static const uint8_t* gTextLimit = nullptr;
-
-static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
-
-// Leaves the sequence from ESC at p to its final at q in EscBuffer, as
-// collecting it byte by byte would have; the mirror is back at text.
-static void KeepSequence(const uint8_t* p, const uint8_t* q) {
-  const int length = static_cast<int>(q - p);  // after ESC, final included
-  if (length <= 16 && p + 1 + 16 <= gTextLimit) {
-    memcpy(EscBuffer.ch, p + 1, 16);  // a fixed copy: no call for the few bytes
-  } else {
-    memcpy(EscBuffer.ch, p + 1, static_cast<size_t>(length));
+// The code `lead` starts, read from the bytes after it in this write: run
+// when complete, else collected to go on in the next write. Returns where
+// the text goes on. The text's storage runs to `limit`.
+static const uint8_t* TakeCode(uint8_t lead, const uint8_t* body, const uint8_t* end, const uint8_t* limit) {
+  MirrorCode code;
+  const uint8_t* stop = ReadCode(lead, body, end, code);
+  const uint8_t* taken = stop != nullptr ? stop : end;
+  if (Collects(lead)) Collect(body, static_cast<int>(taken - body), limit);
+  if (stop == nullptr) {
+    MirrorState = ModeOf(lead);
+    return end;
   }
-  EscBuffer.len = static_cast<uint8_t>(length);
+  RunCode(code);
+  return stop;
+}
+
+// A code the last write cut: read again from its lead-in with the bytes
+// collected so far joined to this write's. Returns where the text goes on.
+static const uint8_t* GoOnWithCode(const uint8_t* p, const uint8_t* end) {
+  const uint8_t lead = kLeadOf[MirrorState];
+  const int held = Collects(lead) ? EscBuffer.len : 0;
+  uint8_t joined[Text50::Capacity() + Text::Capacity()];
+  memcpy(joined, EscBuffer.ch, static_cast<size_t>(held));
+  memcpy(joined + held, p, static_cast<size_t>(end - p));
+  MirrorCode code;
+  const uint8_t* stop = ReadCode(lead, joined, joined + held + (end - p), code);
+  const uint8_t* taken = stop != nullptr ? p + (stop - joined - held) : end;
+  if (Collects(lead)) EscBuffer.Append(p, static_cast<int>(taken - p));
+  if (stop == nullptr) return end;
   MirrorState = kMirrorText;
+  RunCode(code);
+  return taken;
 }
 
-// The colour code that DoorSetColor sends, ESC[0;3f;4b then ";1" and ";5"
-// when asked for and "m": after the 0 the attribute no longer depends on
-// the one before. Returns the byte after it, or nullptr.
-static const uint8_t* QuickColour(const uint8_t* p, const uint8_t* end) {
-  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (end - p < 10 || p[2] != '0' || p[3] != ';' || p[4] != '3' || p[6] != ';' || p[7] != '4') return nullptr;
-  const uint8_t f = static_cast<uint8_t>(p[5] - '0');
-  const uint8_t b = static_cast<uint8_t>(p[8] - '0');
-  if (f > 7 || b > 7) return nullptr;
-  const uint8_t* q = p + 9;
-  uint8_t bright = 0, blink = 0;
-  if (q + 1 < end && q[0] == ';' && q[1] == '1') {
-    bright = 0x08;
-    q += 2;
-  }
-  if (q + 1 < end && q[0] == ';' && q[1] == '5') {
-    blink = 0x08;
-    q += 2;
-  }
-  if (q == end || *q != 'm') return nullptr;
-  KeepSequence(p, q);
-  ConsoleAttr = static_cast<uint8_t>((kPcColour[f] | bright) + 16 * (kPcColour[b] | blink));
-  return q + 1;
-}
-
-// The cursor code that DoorGotoXY sends, ESC[row;colH, with up to three
-// digits each. Returns the byte after it, or nullptr.
-static const uint8_t* QuickGoto(const uint8_t* p, const uint8_t* end) {
-  const uint8_t* q = p + 2;
-  int row = 0, column = 0, n = 0;
-  for (; q < end && IsDigit(*q) && n < 3; q++, n++) row = row * 10 + (*q - '0');
-  if (n == 0 || q == end || *q != ';') return nullptr;
-  q++;
-  n = 0;
-  for (; q < end && IsDigit(*q) && n < 3; q++, n++) column = column * 10 + (*q - '0');
-  if (n == 0 || q == end || *q != 'H') return nullptr;
-  KeepSequence(p, q);
-  ConsoleGoto(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-  return q + 1;
-}
-
-// The common case taken in one pass: ESC at `p` starts a sequence that
-// ends in this text, has only digits and ";" before a known final and fits
-// EscBuffer. It is parsed on the way, left in EscBuffer as the byte path
-// would leave it, and run. Returns the byte after it, or nullptr when the
-// sequence is anything else (the byte path then takes it).
-static const uint8_t* QuickSequence(const uint8_t* p, const uint8_t* end) {
-  if (end - p < 3 || p[1] != '[') return nullptr;
-  if (const uint8_t* next = QuickColour(p, end)) return next;
-  if (const uint8_t* next = QuickGoto(p, end)) return next;
-  const uint8_t* q = p + 2;
-  int16_t params[kMaxParams] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-  int count = 0;
-  uint32_t value = 0;
-  int digits = 0;
-  for (; q < end; q++) {
-    switch (kCsi.of[*q]) {
-      case kCsiDigit:
-        value = value * 10 + (*q - '0');
-        if (++digits > 9) return nullptr;  // big numbers: the full conversion
-        continue;
-      case kCsiSemicolon:  // a field ends; an empty one counts as 0
-        if (count < kMaxParams) params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
-        value = 0;
-        digits = 0;
-        continue;
-      case kCsiFinal:
-        break;
-      case kCsiOther:
-        return nullptr;
-    }
-    break;
-  }
-  if (q == end || q - p > 50) return nullptr;  // split, or past EscBuffer
-  if (digits > 0 && count < kMaxParams) {  // the last field, unless ";" ended the text
-    params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
-  }
-  KeepSequence(p, q);
-  AnsiAction(*q, params, count);
-  return q + 1;
-}
-
-// ================================================================ state machine
-
-// One byte through the parser. Inside a code every byte is data, control
-// bytes, ESC and SYN included.
-static void MirrorChar(uint8_t c) {
-  switch (static_cast<MirrorMode>(MirrorState)) {
-    case kMirrorText:
-      switch (c) {
-        case kSyn:  // SYN — an AVATAR command follows
-          EscBuffer.Clear();
-          MirrorState = kMirrorAvatar;
-          break;
-        case kFf:  // FF — clear the window, attribute kept
-          ConsoleClear();
-          break;
-        case kDle:  // DLE — the next byte is literal
-          MirrorState = kMirrorLiteral;
-          break;
-        case kEm:  // EM — a repeat follows
-          EscBuffer.Clear();
-          MirrorState = kMirrorRepeat;
-          break;
-        case kEsc:  // ESC — an escape sequence follows
-          EscBuffer.Clear();
-          MirrorState = kMirrorEscape;
-          break;
-        default:
-          LocalByte(c);
-          break;
-      }
-      break;
-    case kMirrorAvatar:  // SYN code [parameters]
-      EscBuffer.Append(c);
-      if (AvatarCommand()) MirrorState = kMirrorText;
-      break;
-    case kMirrorEscape:  // ESC ... final — lost when the buffer is full
-      EscBuffer.Append(c);
-      if (c == '!' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) AnsiCommand();
-      break;
-    case kMirrorLiteral:  // DLE x — x drawn as a glyph, high bit dropped
-      MirrorState = kMirrorText;
-      LocalByte(c & 0x7F);
-      break;
-    case kMirrorRepeat:  // EM ch count — count copies of ch
-      EscBuffer.Append(c);
-      if (EscBuffer.len == 2) {
-        MirrorState = kMirrorText;
-        uint8_t run[255];
-        memset(run, EscBuffer.ch[0], EscBuffer.ch[1]);
-        LocalText(run, EscBuffer.ch[1]);
-      }
-      break;
-    default:  // cannot happen: only this file sets the state
-      MirrorState = kMirrorText;
-      break;
-  }
-}
-
-// Whether a byte ends an escape sequence: "!" or a letter.
-static bool IsFinal(uint8_t c) { return c == '!' || static_cast<uint8_t>((c | 0x20) - 'a') < 26; }
-
-// Inside an escape sequence: the bytes up to and including its final are
-// collected in one go (the same bytes, the same loss past 50) and the
-// sequence is run when its final is among them. Returns where it stopped.
-static const uint8_t* EscapeSpan(const uint8_t* p, const uint8_t* end) {
-  const uint8_t* q = p;
-  while (q < end && !IsFinal(*q)) q++;
-  const bool complete = q < end;
-  if (complete) q++;
-  EscBuffer.Append(p, static_cast<int>(q - p));
-  if (complete) AnsiCommand();
-  return q;
-}
-
-// Plain text in runs, so a run of printable bytes is one console write;
-// codes whole where they arrive whole, other control bytes one at a time.
 void MirrorWrite(const Text& text) {
   const uint8_t* p = text.ch;
   const uint8_t* const end = p + text.len;
-  gTextLimit = text.ch + sizeof text.ch;
+  if (MirrorState > kMirrorRepeat) MirrorState = kMirrorText;  // cannot happen: only this file sets it
+  if (MirrorState != kMirrorText && p < end) p = GoOnWithCode(p, end);
   while (p < end) {
-    while (p < end && (MirrorState != kMirrorText || *p < 0x20)) {
-      if (MirrorState == kMirrorEscape) {
-        p = EscapeSpan(p, end);
-        continue;
-      }
-      if (*p == kEsc && MirrorState == kMirrorText) {
-        if (const uint8_t* next = QuickSequence(p, end)) {
-          p = next;
-          continue;
-        }
-      }
-      MirrorChar(*p++);
-    }
     const uint8_t* run = p;
-    while (p < end && *p >= 0x20) p++;
-    LocalText(run, static_cast<int>(p - run));
+    while (p < end && kClass.of[*p] != kClassLead) p++;
+    if (p > run) LocalText(run, static_cast<int>(p - run));
+    if (p == end) break;
+    const uint8_t lead = *p++;
+    p = TakeCode(lead, p, end, text.ch + sizeof text.ch);
   }
 }
 

@@ -1,13 +1,17 @@
 // The local mirror over any byte stream. The first byte is the largest
 // write (0: 255), the second seeds varying write lengths (0: all writes
-// the largest size); the rest is the stream.
+// the largest size), its high bit also lets the bell sound; the rest is the
+// stream.
 //
 // Checked: the cursor stays in the window and the parse state in range
-// after every write; the picture does not depend on how the stream was
-// split; a pending code ends within four plain letters (an AVATAR command
-// is complete by its fourth byte, a repeat by its second, a literal by its
-// first, and a letter is always an escape sequence's final byte); after
-// that the mirror obeys a cursor and a colour code again.
+// after every write; the picture and the parse state do not depend on how
+// the stream was split: in the writes the input asks for, one byte at a
+// time, and (for short streams) in two writes cut at every point all give
+// what the stream in the largest writes gives. A pending code ends within
+// four plain letters (an AVATAR command is complete by its fourth byte, a
+// repeat by its second, a literal by its first, and a letter is always an
+// escape sequence's final byte); after that the mirror obeys a cursor and a
+// colour code again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,35 +72,59 @@ static bool SamePicture(const MirrorPicture& a, const MirrorPicture& b) {
 
 static void Feed(const char* s) { MirrorWrite(Text(s)); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  const int largest = data[0] == 0 ? 255 : data[0];
-  uint32_t seed = data[1];
-  const uint8_t* stream = data + 2;
-  const size_t length = size - 2;
-
-  // The stream in the writes the input asks for.
+// The stream from a fresh start in writes of the lengths `cut` gives.
+template <typename Cut>
+static void FeedStream(const uint8_t* stream, size_t length, bool mute, Cut cut) {
   Reset();
+  MuteBell = mute;
   size_t at = 0;
   while (at < length) {
-    int n = largest;
-    if (seed != 0) n = static_cast<int>(FuzzNext(seed) % static_cast<uint32_t>(largest)) + 1;
-    if (static_cast<size_t>(n) > length - at) n = static_cast<int>(length - at);
-    MirrorWrite(Text(stream + at, n));
-    at += static_cast<size_t>(n);
+    size_t n = cut(at);
+    if (n > length - at) n = length - at;
+    MirrorWrite(Text(stream + at, static_cast<int>(n)));
+    at += n;
     CheckAfterWrite();
   }
-  static MirrorPicture split, whole;
-  Capture(split);
+}
 
-  // The same stream one byte per write: the same picture and state.
-  Reset();
-  for (size_t i = 0; i < length; i++) {
-    MirrorWrite(Text(stream + i, 1));
-    CheckAfterWrite();
-  }
+// Short streams are also cut in two at every point.
+static constexpr size_t kEveryCutUpTo = 64;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const size_t largest = data[0] == 0 ? 255 : data[0];
+  const uint32_t seed = data[1];
+  const bool mute = (data[1] & 0x80) == 0;
+  const uint8_t* stream = data + 2;
+  const size_t length = size - 2;
+  static MirrorPicture whole, split;
+
+  // The stream in the largest writes a text holds.
+  FeedStream(stream, length, mute, [](size_t) { return size_t{255}; });
   Capture(whole);
-  FUZZ_CHECK(SamePicture(split, whole));
+
+  // In the writes the input asks for.
+  uint32_t state = seed;
+  FeedStream(stream, length, mute, [&](size_t) {
+    return seed == 0 ? largest : FuzzNext(state) % largest + 1;
+  });
+  Capture(split);
+  FUZZ_CHECK(SamePicture(whole, split));
+
+  // In two writes, cut anywhere.
+  if (length <= kEveryCutUpTo) {
+    for (size_t k = 1; k < length; k++) {
+      FeedStream(stream, length, mute, [k](size_t at) { return at == 0 ? k : size_t{255}; });
+      Capture(split);
+      FUZZ_CHECK(SamePicture(whole, split));
+    }
+  }
+
+  // One byte per write, which leaves the mirror where the checks below go on.
+  FeedStream(stream, length, mute, [](size_t) { return size_t{1}; });
+  Capture(split);
+  FUZZ_CHECK(SamePicture(whole, split));
+  MuteBell = true;
 
   // Whatever is pending ends within four letters.
   int letters = 0;
