@@ -120,7 +120,6 @@ static constexpr struct ByteClasses {
 struct MirrorCode {
   uint8_t lead;
   const uint8_t* body;
-  int length;
   uint8_t finalByte;  // ESC [ ... final; 0 for an ESC with anything else after it
   int count;          // parameters that count: fields after the tenth are passed over
   // The fields as read, as many as 50 bytes hold; the first two are 1 when
@@ -163,39 +162,49 @@ static int AvatarLength(uint8_t command) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
+static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+
+// The parameters end at the final `f`: those past the tenth do not count.
+static const uint8_t* EndParams(MirrorCode& code, int count, const uint8_t* f) {
+  code.count = count < kMaxParams ? count : kMaxParams;
+  code.finalByte = *f;
+  return f + 1;
+}
+
 // The parameters of ESC [ from `p` (after the "[") to the final, read in
-// one pass. A field of up to nine digits converts on the way, any other by
-// the full conversion. An empty field before the final is no field.
-// Returns the byte after the final, or nullptr when none comes before `end`.
+// one pass. An empty field before the final is no field. Returns the byte
+// after the final, or nullptr when none comes before `end`.
 static const uint8_t* ReadParams(const uint8_t* p, const uint8_t* end, MirrorCode& code) {
   int count = 0;
   for (;;) {
+    // The usual field, one or two digits before a ";" or the final, taken
+    // without a loop when three bytes are there to look at.
+    if (end - p >= 3 && IsDigit(p[0])) {
+      const uint8_t* next = IsDigit(p[1]) ? p + 2 : p + 1;
+      const uint8_t c = *next;
+      if (c == ';' || kClass.of[c] == kClassFinal) {
+        const int ones = p[0] - '0';
+        code.params[count++] = static_cast<int16_t>(next == p + 1 ? ones : ones * 10 + (p[1] - '0'));
+        if (c != ';') return EndParams(code, count, next);
+        p = next + 1;
+        continue;
+      }
+    }
+    // Any other field: up to nine digits convert on the way, anything else
+    // by the full conversion.
     const uint8_t* field = p;
     uint32_t value = 0;
-    for (uint32_t digit; p < end && (digit = static_cast<uint32_t>(*p) - '0') < 10; p++) value = value * 10 + digit;
+    for (; p < end && IsDigit(*p); p++) value = value * 10 + static_cast<uint32_t>(*p - '0');
+    bool digitsOnly = p - field <= 9;
+    for (; p < end && kClass.of[*p] < kClassSemicolon; p++) digitsOnly = false;
     if (p == end) return nullptr;
-    uint8_t c = *p;
-    if (c == ';' && p - field <= 9) {
-      code.params[count++] = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
-      p++;
-      continue;
+    const bool last = *p != ';';
+    if (!last || p > field) {
+      code.params[count++] = digitsOnly ? static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu))
+                                        : ParamValue(field, static_cast<int>(p - field));
     }
-    int16_t param = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
-    if (p - field > 9 || kClass.of[c] != kClassFinal) {
-      while (p < end && kClass.of[*p] < kClassSemicolon) p++;
-      if (p == end) return nullptr;
-      c = *p;
-      param = ParamValue(field, static_cast<int>(p - field));
-    }
-    if (c == ';') {
-      code.params[count++] = param;
-      p++;
-      continue;
-    }
-    if (p > field) code.params[count++] = param;
-    code.count = count < kMaxParams ? count : kMaxParams;
-    code.finalByte = c;
-    return p + 1;
+    if (last) return EndParams(code, count, p);
+    p++;
   }
 }
 
@@ -222,8 +231,6 @@ static const uint8_t* ReadEscape(const uint8_t* body, const uint8_t* end, Mirror
 static const uint8_t* ReadCode(uint8_t lead, const uint8_t* body, const uint8_t* end, MirrorCode& code) {
   code.lead = lead;
   code.body = body;
-  code.finalByte = 0;
-  code.count = 0;
   const uint8_t* stop;
   if (lead == kEsc) {
     stop = ReadEscape(body, end, code);
@@ -234,7 +241,6 @@ static const uint8_t* ReadCode(uint8_t lead, const uint8_t* body, const uint8_t*
     if (lead == kDle) length = 1;                        // DLE x
     stop = end - body >= length ? body + length : nullptr;
   }
-  if (stop != nullptr) code.length = static_cast<int>(stop - body);
   return stop;
 }
 
@@ -311,10 +317,11 @@ static void SelectColour(const int16_t* params, int count) {
   uint8_t attr = ConsoleAttr;
   for (int i = 0; i < count; i++) {
     const int16_t p = params[i];
+    if (static_cast<uint16_t>(p) >= 48) continue;
     if (p == 7) {  // the colours swap, the flags stay
       attr = static_cast<uint8_t>((attr & (kAttrBright | kAttrBlink)) | ((attr & kForegroundBits) << 4) |
                                   ((attr & kBackgroundBits) >> 4));
-    } else if (static_cast<uint16_t>(p) < 48) {
+    } else {
       attr = static_cast<uint8_t>((attr & kColourStep.of[p].keep) | kColourStep.of[p].set);
     }
   }
@@ -323,6 +330,10 @@ static void SelectColour(const int16_t* params, int count) {
 
 // What a sequence does, by its final. False for a final it does not know.
 static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
+  if (finalByte == 'm') {  // ESC [ ... m — colours (the most frequent, first)
+    SelectColour(params, count);
+    return true;
+  }
   switch (finalByte) {
     case 'H':  // ESC [ row ; col H — cursor position
     case 'f':  // ESC [ row ; col f — the same
@@ -345,9 +356,6 @@ static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
       return true;
     case 'K':  // ESC [ K — clear to end of line
       ConsoleClearEol();
-      return true;
-    case 'm':  // ESC [ ... m — colours
-      SelectColour(params, count);
       return true;
     case 's':  // ESC [ s — save the cursor
       SavedCursor.column = static_cast<uint8_t>(ConsoleWhereX());
@@ -402,8 +410,8 @@ static bool Collects(uint8_t lead) { return lead == kSyn || lead == kEm || lead 
   }
 }
 
-// Runs a complete code.
-static void RunCode(const MirrorCode& code) {
+// Runs a complete code, which ends before `stop`.
+static void RunCode(const MirrorCode& code, const uint8_t* stop) {
   if (code.lead != kEsc) {
     RunOtherCode(code);
     return;
@@ -411,7 +419,8 @@ static void RunCode(const MirrorCode& code) {
   // Shown instead of run: ESC and anything but "[", a sequence whose final
   // was lost, and a final that means nothing here.
   if (code.finalByte == 0 || !AnsiAction(code.finalByte, code.params, code.count)) {
-    LocalCode(kEsc, code.body, code.length < Text50::Capacity() ? code.length : Text50::Capacity());
+    const int length = static_cast<int>(stop - code.body);
+    LocalCode(kEsc, code.body, length < Text50::Capacity() ? length : Text50::Capacity());
   }
 }
 
@@ -440,7 +449,7 @@ static const uint8_t* TakeCode(uint8_t lead, const uint8_t* body, const uint8_t*
     MirrorState = ModeOf(lead);
     return end;
   }
-  RunCode(code);
+  RunCode(code, stop);
   return stop;
 }
 
@@ -458,7 +467,7 @@ static const uint8_t* GoOnWithCode(const uint8_t* p, const uint8_t* end) {
   if (Collects(lead)) EscBuffer.Append(p, static_cast<int>(taken - p));
   if (stop == nullptr) return end;
   MirrorState = kMirrorText;
-  RunCode(code);
+  RunCode(code, stop);
   return taken;
 }
 
