@@ -396,7 +396,7 @@ static bool Collects(uint8_t lead) { return lead == kSyn || lead == kEm || lead 
       AvatarCommand(b);
       break;
     case kEm: {  // EM ch count — count copies of ch
-      uint8_t run[255];
+      uint8_t run[Text::Capacity()];
       memset(run, b[0], b[1]);
       LocalText(run, b[1]);
       break;
@@ -474,9 +474,11 @@ static const uint8_t* GoOnWithCode(const uint8_t* p, const uint8_t* end) {
 void MirrorWrite(const Text& text) {
   const uint8_t* p = text.ch;
   const uint8_t* const end = p + text.len;
-  if (MirrorState > kMirrorRepeat) MirrorState = kMirrorText;  // cannot happen: only this file sets it
+  if (MirrorState > kMirrorRepeat) MirrorState = kMirrorText;  // not a state of ours: start afresh
   if (MirrorState != kMirrorText && p < end) p = GoOnWithCode(p, end);
   while (p < end) {
+    // Text up to the next lead-in in one run; CR, LF, BS and the other
+    // control bytes that start no code go with it to the console.
     const uint8_t* run = p;
     while (p < end && kClass.of[*p] != kClassLead) p++;
     if (p > run) LocalText(run, static_cast<int>(p - run));
