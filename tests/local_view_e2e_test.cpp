@@ -8,16 +8,10 @@
 
 #include <string>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static const size_t npos = std::string::npos;
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 static bool Raw(const termios& t) {
   return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0;
@@ -37,13 +31,13 @@ static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 // caller hangs up; once it reads again, the view catches up.
 TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
   TempDir dir;
-  MakeGameDir(dir, "corridor");
+  MakeGameDir(dir, {"corridor"});
   OperatorTerminal op;
   termios before = op.Modes();
   size_t junk = op.Fill();
   ASSERT_GT(junk, 0u);
   op.Type("\x13");
-  DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess door(DoorWithView(dir.path, op));
   door.Send(" 6");
   ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos) << "the game stood still with its view";
   EXPECT_TRUE(Raw(op.Modes()));
@@ -71,10 +65,10 @@ TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
 // not left for the BBS to read after the door.
 TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   TempDir dir;
-  MakeGameDir(dir, "corridor");
+  MakeGameDir(dir, {"corridor"});
   OperatorTerminal op;
   termios before = op.Modes();
-  DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess door(DoorWithView(dir.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
   EXPECT_TRUE(Raw(op.Modes()));
   door.Send(" 6");
@@ -86,7 +80,7 @@ TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   ASSERT_NE(door.WaitFor(Esc("[2;19H{}"), 10000), npos);
   EXPECT_NE(op.WaitFor("{}", 3000, mark), npos) << "the view stopped after XOFF";
   door.Send("\x1b");
-  ASSERT_NE(door.WaitFor("Do you really want do quit Tazvik (Y/N) ?", 5000), npos);
+  ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), npos);
   door.Send("Y");
   EXPECT_EQ(door.Wait(5000), 0);
   op.Read(100);
@@ -106,8 +100,8 @@ TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
 // first ends, then takes over with a whole repaint.
 TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
   TempDir first, second;
-  MakeGameDir(first, "corridor");
-  MakeGameDir(second, "corridor");
+  MakeGameDir(first, {"corridor"});
+  MakeGameDir(second, {"corridor"});
   std::string screen = second.Read("Tazvik.Ope");
   size_t at = screen.find("OPENING");
   ASSERT_NE(at, npos);
@@ -115,9 +109,9 @@ TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
   OperatorTerminal op;
   termios before = op.Modes();
 
-  DoorProcess one(first.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess one(DoorWithView(first.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
-  DoorProcess two(second.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess two(DoorWithView(second.path, op));
   ASSERT_NE(two.WaitFor("SECONDS", 5000), npos);
   one.Send(" 6");
   ASSERT_NE(one.WaitFor(Esc("[2;9H{}"), 10000), npos);
@@ -144,10 +138,10 @@ TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
 // --no-local: the terminal is neither drawn on nor put into another mode.
 TEST(LocalView, NoLocalLeavesTheTerminalAlone) {
   TempDir dir;
-  MakeGameDir(dir, "corridor");
+  MakeGameDir(dir, {"corridor"});
   OperatorTerminal op;
   termios before = op.Modes();
-  DoorProcess door(dir.path, {"%H", "--no-local"}, "", op.AsStandardOutput());
+  DoorProcess door(DoorWithView(dir.path, op, {"%H", "--no-local"}));
   door.Send(" 6");
   ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
   ExpectModesAsBefore(before, op.Modes(), "during the game");

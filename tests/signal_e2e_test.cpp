@@ -10,17 +10,11 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static const size_t npos = std::string::npos;
 static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 struct WaitCase {
   const char* where;
@@ -42,13 +36,13 @@ TEST(Signal, EndsTheDoorWhereverItWaits) {
   };
   for (const WaitCase& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, c.level);
+    MakeGameDir(dir, {c.level});
     OperatorTerminal op;
     termios before = op.Modes();
     if (c.viewStalled) {
       ASSERT_GT(op.Fill(), 0u);
     }
-    DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+    DoorProcess door(DoorWithView(dir.path, op));
     door.Send(c.keys);
     ASSERT_NE(door.WaitFor(c.waitFor, 10000), npos) << c.where;
     kill(door.pid, c.signal);
@@ -73,7 +67,7 @@ TEST(Signal, TraceStaysExactWhenTheSignalLandsDuringHeavyTraceWrites) {
   while (flood.size() < 100000) flood += "ABCDEFGHIJKLM";  // neither Y nor N
   for (off_t killAt : {4096, 2 * 4096 + 1}) {
     TempDir dir;
-    MakeGameDir(dir, "corridor");
+    MakeGameDir(dir, {"corridor"});
     DoorProcess door(dir.path, {"%H"});
     door.Send(" \x1b");
     ASSERT_NE(door.WaitFor("(Y/N) ?", 10000), npos);

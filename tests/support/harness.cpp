@@ -38,73 +38,15 @@ void ResetAll() {
   MuteBell = true;
 }
 
-Wire::Wire() {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
-  door = fds[0];
-  caller = fds[1];
-  fcntl(caller, F_SETFL, O_NONBLOCK);
-  // Room for everything a test writes before it reads.
-  int size = 1 << 20;
-  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-  setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) {
   LocalMode = false;
-  CommHandle = static_cast<uint16_t>(door);
+  CommHandle = static_cast<uint16_t>(capture.door);
 }
 
 Wire::~Wire() {
   LocalMode = true;
   CommHandle = 0;
-  close(door);
-  close(caller);
 }
-
-std::string Wire::Take() {
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(caller, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
-
-void Wire::Send(const std::string& bytes) {
-  ssize_t ignored = write(caller, bytes.data(), bytes.size());
-  (void)ignored;
-}
-
-PacketWire::PacketWire() {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
-  door = fds[0];
-  caller = fds[1];
-  fcntl(caller, F_SETFL, O_NONBLOCK);
-  int size = 4 << 20;
-  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-  LocalMode = false;
-  CommHandle = static_cast<uint16_t>(door);
-}
-
-PacketWire::~PacketWire() {
-  LocalMode = true;
-  CommHandle = 0;
-  close(door);
-  close(caller);
-}
-
-std::vector<std::string> PacketWire::Writes() {
-  std::vector<std::string> writes;
-  char buf[1024];
-  for (;;) {
-    ssize_t n = recv(caller, buf, sizeof buf, 0);
-    if (n < 0) break;
-    writes.emplace_back(buf, static_cast<size_t>(n));
-  }
-  return writes;
-}
-
 
 std::string ConsoleRowText(int row) {
   std::string line;
@@ -200,39 +142,21 @@ ChangeDir::~ChangeDir() {
 
 // ================================================================ the binary
 
-static constexpr int kHandleFd = 3;
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary)
+    : DoorProcess(LaunchSpec{.binary = binary, .args = args, .dir = dir}) {}
 
-DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary,
-                         const std::function<void()>& beforeExec, int connection) {
-  int fds[2] = {-1, connection};
-  if (connection < 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
+DoorProcess::DoorProcess(LaunchSpec spec) {
   int out[2];
-  if (pipe(out) != 0) abort();
-  std::string program = binary.empty() ? TAZVIK_BINARY : binary;
-  pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    dup2(fds[1], kHandleFd);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    for (int fd = 4; fd < 256; fd++) close(fd);
-    if (beforeExec) beforeExec();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    std::vector<std::string> copies;
-    for (const std::string& a : args) copies.push_back(a == "%H" ? std::to_string(kHandleFd) : a);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(98);
-  }
-  if (connection < 0) close(fds[1]);
+  if (pipe2(out, O_CLOEXEC) != 0) abort();
+  if (spec.binary.empty()) spec.binary = TAZVIK_BINARY;
+  if (spec.stdoutFd < 0) spec.stdoutFd = out[1];
+  if (spec.stderrFd < 0) spec.stderrFd = out[1];
+  Launched launched = Launch(spec);
+  if (launched.pid < 0) abort();
   close(out[1]);
-  caller = fds[0];
+  pid = launched.pid;
+  caller = launched.caller;
   stdoutFd = out[0];
-  if (caller >= 0) fcntl(caller, F_SETFL, O_NONBLOCK);
   fcntl(stdoutFd, F_SETFL, O_NONBLOCK);
 }
 
@@ -295,14 +219,13 @@ void DoorProcess::HangUp() {
   caller = -1;
 }
 
-int DoorProcess::Wait(int timeoutMs) {
+int DoorProcess::Wait(int timeoutMs, const std::function<void()>& meanwhile) {
   int64_t end = NowMs() + timeoutMs;
   for (;;) {
     int status = 0;
     int r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
       pid = -1;
-      std::string tail;
       while (ReadSome(caller, received, 0)) {
       }
       if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -314,6 +237,7 @@ int DoorProcess::Wait(int timeoutMs) {
       pid = -1;
       return -1;
     }
+    if (meanwhile) meanwhile();
     if (!ReadSome(caller, received, 10)) usleep(2000);
   }
 }
@@ -346,6 +270,18 @@ std::function<void()> OperatorTerminal::AsStandardOutput() const {
   return [path] {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0) _exit(97);
+    dup2(fd, 1);
+    close(fd);
+  };
+}
+
+std::function<void()> OperatorTerminal::AsOwnTerminal() const {
+  std::string path = name;
+  return [path] {
+    setsid();
+    int fd = open(path.c_str(), O_RDWR);  // the session's first terminal: its controlling one
+    if (fd < 0) _exit(97);
+    dup2(fd, 0);
     dup2(fd, 1);
     close(fd);
   };
