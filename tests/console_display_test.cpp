@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,35 +20,11 @@
 #include "sys/runtime.h"
 #include "tests/support/harness.h"
 
-// A socketpair end attached as the local terminal; Take() returns what was drawn.
+// A Capture attached as the local terminal; Take() returns what was drawn.
 struct Terminal {
-  int drawn = -1;
-  int reader = -1;
-  Terminal(int columns = 80, int rows = 25) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
-    drawn = fds[0];
-    reader = fds[1];
-    fcntl(reader, F_SETFL, O_NONBLOCK);
-    int size = 1 << 20;
-    setsockopt(drawn, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    ConsoleAttachTerminal(drawn, columns, rows);
-  }
-  ~Terminal() {
-    close(drawn);
-    close(reader);
-  }
-  std::string Take() {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      ssize_t n = read(reader, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
+  Capture capture;
+  explicit Terminal(int columns = 80, int rows = 25) { ConsoleAttachTerminal(capture.door, columns, rows); }
+  std::string Take() { return capture.Take(); }
 };
 
 static void Write(const std::string& bytes) {
@@ -379,14 +354,9 @@ TEST(ConsoleDisplay, EveryByteIsDrawnAsItsCodePage437Glyph) {
 TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  int drawn = fds[0], reader = fds[1];
-  int small = 4096;
-  setsockopt(drawn, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  Capture terminal(kCaptureBytes, 4096);  // small: it fills at once
+  int drawn = terminal.door;
   fcntl(drawn, F_SETFL, O_NONBLOCK);
-  fcntl(reader, F_SETFL, O_NONBLOCK);
   const std::string chunk(512, 'x');
   size_t junk = 0;
   for (ssize_t n; (n = write(drawn, chunk.data(), chunk.size())) > 0;) junk += static_cast<size_t>(n);
@@ -406,15 +376,12 @@ TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
   EXPECT_EQ(ConsoleBytesDrawn(), 0u);
 
   std::string got;
-  char buf[4096];
   for (int round = 0; round < 1000; round++) {
-    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    got += terminal.Take();
     uint64_t before = ConsoleBytesDrawn();
     ConsolePresent();
     if (ConsoleBytesDrawn() == before && got.size() == junk + before) break;
   }
-  close(drawn);
-  close(reader);
   ASSERT_GE(got.size(), junk);
   EXPECT_EQ(got.find_first_not_of('x'), junk);
   std::string view = got.substr(junk);
@@ -434,7 +401,7 @@ TEST(ConsoleDisplay, ATooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   DrawScene();
   ConsolePresent();
   // Shrunk after a full picture (which turns autowrap off).
-  ConsoleAttachTerminal(term.drawn, 60, 20);
+  ConsoleAttachTerminal(term.capture.door, 60, 20);
   ConsolePresent();
   std::string drawn = term.Take();
   std::string shown = AnsiScreen(ForAnsiScreen(drawn), "--cols 60 --rows 20");
@@ -447,7 +414,7 @@ TEST(ConsoleDisplay, ATooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   ConsolePresent();
   EXPECT_EQ(term.Take(), "");
   // Resized: the whole picture comes back.
-  ConsoleAttachTerminal(term.drawn, 80, 25);
+  ConsoleAttachTerminal(term.capture.door, 80, 25);
   ConsolePresent();
   drawn += term.Take();
   EXPECT_EQ(Differences(Render(drawn, 80, 25)), "");
