@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <regex>
-#include <sstream>
 
 #include "console/console.h"
 #include "door/mirror.h"
@@ -44,12 +43,6 @@ std::string DoorSys(const std::string& seconds, const std::string& graphics) {
   return s;
 }
 
-std::vector<std::string> LogLines(const TempDir& dir) {
-  std::vector<std::string> lines;
-  std::istringstream in(dir.Read("Tazvik.Log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Crash on the walled-off level with 10 points: right to the wall, back.
 testing::AssertionResult PlayToNamePrompt(DoorProcess& door, const std::string& headAtWall = HeadAt(6, 2)) {
@@ -110,7 +103,7 @@ TEST(DropE2e, CallersNameAtTheNamePrompt) {
     ASSERT_NE(door.WaitFor(kNamePrompt + Esc("[0;37;40;1m") + "Wanda Caller", 5000), std::string::npos) << c.stored;
     EXPECT_TRUE(NameToTheEnd(door, c.keys)) << c.stored;
     EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 6 + c.stored.size()), "10\r\n" + c.stored + "\r\n") << c.stored;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(std::regex_match(log[0], std::regex(kStamp + R"( node 2 pid \d+ start: caller "Wanda Caller", )"
                                                              R"(handle 3 \(socket\), ANSI, time left 45:00, drop file .*door32.sys\r)")))
@@ -151,7 +144,7 @@ TEST(DropE2e, AvatarGameToTheHallOfFame) {
   EXPECT_EQ(ConsoleRowText(5), std::string(80, ' '));
   EXPECT_EQ(ConsoleScrolls(), 0u);
   EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 9), "10\r\nAva\r\n");
-  EXPECT_NE(LogLines(dir).at(0).find(", AVATAR, "), std::string::npos);
+  EXPECT_NE(SplitLines(dir.Read("Tazvik.Log")).at(0).find(", AVATAR, "), std::string::npos);
 }
 
 TEST(DropE2e, PlainAsciiCallerGetsANoticeOnly) {
@@ -167,7 +160,7 @@ TEST(DropE2e, PlainAsciiCallerGetsANoticeOnly) {
     EXPECT_EQ(door.Wait(5000), 0) << name;
     door.Drain(50);
     EXPECT_EQ(door.received, notice) << name;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u) << name;
     EXPECT_NE(log[0].find(", plain ASCII, "), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(" end: plain-ASCII caller, exit code 0, score 0"), std::string::npos) << log[1];
@@ -192,7 +185,7 @@ TEST(DropE2e, TimeRunsOutMidLevelAndTheScoreIsKept) {
   EXPECT_GE(OsMonotonicMs() - start, 3000);
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
   EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 20), "10\r\nDora Full Name\r\n");
-  std::vector<std::string> log = LogLines(dir);
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find(" node 5 "), std::string::npos) << log[0];
   EXPECT_NE(log[0].find(", time left 0:03, "), std::string::npos) << log[0];
@@ -229,7 +222,7 @@ TEST(DropE2e, CommandLineHandleWinsOverWhatEachBbsWrites) {
     ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos) << c.bbs;
     door.Send(" \x1bY");
     EXPECT_EQ(door.Wait(5000), 0) << c.bbs;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u) << c.bbs;
     EXPECT_NE(log[0].find(c.kind), std::string::npos) << c.bbs << ": " << log[0];
     EXPECT_NE(log[1].find(" end: quit, exit code 0"), std::string::npos) << c.bbs << ": " << log[1];
@@ -256,7 +249,7 @@ TEST(DropE2e, LogLinesOfTwoDoorsAtOnce) {
   ASSERT_TRUE(ToNamePrompt(one));
   EXPECT_TRUE(NameToTheEnd(one, "\r"));
 
-  std::vector<std::string> log = LogLines(dir);
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
   ASSERT_EQ(log.size(), 4u);
   std::regex start1(kStamp + " node 1 pid " + pid1 + R"( start: caller "Ann", handle 3 \(socket\), ANSI, time left 45:00, drop file node1.sys\r)");
   std::regex start2(kStamp + " node 2 pid " + pid2 + R"( start: caller "Bob", handle 3 \(socket\), ANSI, time left 45:00, drop file node2.sys\r)");

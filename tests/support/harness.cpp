@@ -86,13 +86,9 @@ std::string AnsiScreen(const std::string& bytes, const std::string& extra) {
   ssize_t ignored = write(fd, bytes.data(), bytes.size());
   (void)ignored;
   close(fd);
-  std::string cmd = std::string("node '") + TAZVIK_ANSI_SCREEN + "' " + extra + " '" + path + "' 2>/dev/null";
   std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) out.clear();
+  if (RunShell("node " + Quote(TAZVIK_ANSI_SCREEN) + " " + extra + " " + Quote(path) + " 2>/dev/null", out) != 0) {
+    out.clear();
   }
   unlink(path);
   return out;
@@ -356,4 +352,29 @@ std::string DrawnRow(const std::string& cells) {
     }
   }
   return out + pending + Esc("[K");
+}
+
+// ================================================================ text and commands
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string Quote(const std::string& word) { return "'" + word + "'"; }
+
+int RunShell(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -137,6 +137,16 @@ int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::
 
 std::string Esc(const std::string& rest);  // "\x1b" + rest
 
+// ---------------------------------------------------------------- text and commands
+
+// A text cut at each LF, the LF left out; no empty line after the last LF.
+std::vector<std::string> SplitLines(const std::string& text);
+// A word in single quotes for the shell (the test paths hold none).
+std::string Quote(const std::string& word);
+// Runs a shell command; its exit status (-1 when it did not exit) and, in
+// out, what it printed on standard output and error.
+int RunShell(const std::string& command, std::string& out);
+
 // The bytes a board row of these cells is drawn with in ANSI: walls and
 // blanks gathered into one write, each food cell in its own colour.
 std::string DrawnRow(const std::string& cells);
