@@ -3,6 +3,8 @@
 // connection (--telnet), a UTF-8 terminal (--utf8), VT keys (--vt-keys).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/e2e.h"
 
 #define B(literal) std::string(literal, sizeof(literal) - 1)
@@ -16,69 +18,68 @@ static void MakeCrashDir(const TempDir& dir, const std::string& opening) {
   dir.Write("Tazvik.Ope", opening);
 }
 
-// Enter as CR LF or CR NUL is one key: the name is stored and the hall of
-// fame waits for its own key instead of taking the LF or NUL.
-TEST(Line, EnterAsTwoBytesIsOneKeyOnEveryLine) {
-  for (const std::string& enter : {B("\r\n"), B("\r\0")}) {
-    SCOPED_TRACE(enter[1] == '\n' ? "CR LF" : "CR NUL");
+// A whole game on the crash level down to the stored name, for each kind
+// of line the caller can have.
+struct LineCase {
+  const char* line;
+  std::string opening;  // Tazvik.Ope
+  std::vector<std::string> args;
+  std::function<void(DoorProcess&)> opened;  // checks on the opening screen and the line (or none)
+  std::string keys;                          // to the game over
+  std::string typed;                         // at the name prompt
+  std::string echo;                          // what the prompt shows of it
+  std::string stored;                        // the name in Tazvik.HiS
+  std::string trace;
+};
+
+TEST(Line, EveryKindOfLinePlaysToAStoredName) {
+  // Telnet: character mode asked for before anything, 255 doubled, the
+  // client's answers and offers and its window size taken in; a typed 255
+  // and a window-size report in the middle of the name.
+  auto telnet = [](DoorProcess& door) {
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    EXPECT_EQ(door.received.substr(0, 6), kIacWillEcho + kIacWillSga) << "character mode asked for before anything";
+    EXPECT_NE(door.received.find("OPENING \xff\xff\xdb"), std::string::npos);
+    door.Send(B("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"));
+    ASSERT_NE(door.WaitFor("\xff\xfe\x1f", 5000), std::string::npos) << "the window size refused";
+  };
+  // UTF-8: glyphs for code page 437; é is 130 there, the euro sign has no place.
+  auto utf8 = [](DoorProcess& door) {
+    ASSERT_NE(door.WaitFor("OPENING \u2588\u2591\u2554", 5000), std::string::npos);
+  };
+  // Enter as CR LF or CR NUL is one key: the name is stored and the hall
+  // of fame waits for its own key instead of taking the LF or NUL. With
+  // --vt-keys the arrows steer and DEL erases.
+  const LineCase cases[] = {
+      {"CR LF", "OPENING", {"%H"}, nullptr, kCrashKeys, "Ann\r\n", "Ann", "Ann", "<32>6..4<32>Ann<13><32>"},
+      {"CR NUL", "OPENING", {"%H"}, nullptr, kCrashKeys, B("Ann\r\0"), "Ann", "Ann", "<32>6..4<32>Ann<13><32>"},
+      {"telnet", "OPENING \xff\xdb", {"%H", "--telnet"}, telnet, " 6..\xff\xf1" "4",
+       B("A\xff\xff" "n\xff\xfa\x1f\x00\x84\x00\x2a\xff\xf0" "n\r\0"), "A\xff\xff" "nn", "A\xffnn",
+       "<32>6..4<32>A\xffnn<13><32>"},
+      {"UTF-8", "OPENING \xdb\xb0\xc9", {"%H", "--utf8"}, utf8, kCrashKeys, "Ren\xc3\xa9\xe2\x82\xac" "e\r",
+       "Ren\xc3\xa9" "e", "Ren\x82" "e", "<32>6..4<32>Ren\x82" "e<13><32>"},
+      {"VT keys", "OPENING", {"%H", "--vt-keys"}, nullptr, " \x1b[C..\x1bOD", "Anx\x7fn\r", "x\b \b", "Ann",
+       "<32><0>M..<0>K<32>Anx<8>n<13><32>"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.line);
     TempDir dir;
-    MakeCrashDir(dir, "OPENING");
-    DoorProcess door(dir.path, {"%H"});
-    door.Send(kCrashKeys);
+    MakeCrashDir(dir, c.opening);
+    DoorProcess door(dir.path, c.args);
+    if (c.opened) c.opened(door);
+    door.Send(c.keys);
     ASSERT_TRUE(ToNamePrompt(door));
-    EXPECT_TRUE(NameToTheEnd(door, "Ann" + enter));
-    EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Ann"));
-    EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
+    EXPECT_TRUE(NameToTheEnd(door, c.typed));
+    EXPECT_NE(door.received.find(c.echo, door.received.find(kNamePrompt)), std::string::npos) << "the echo";
+    EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", c.stored));
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), c.trace);
+    if (c.args.back() == "--utf8") {
+      for (unsigned char b : door.received) {
+        // Only UTF-8 lead and continuation bytes above 127; never 0xFE or 0xFF.
+        EXPECT_LT(b, 0xF8);
+      }
+    }
   }
-}
-
-TEST(Line, TelnetNegotiatesAndKeepsEvery255) {
-  TempDir dir;
-  MakeCrashDir(dir, "OPENING \xff\xdb");
-  DoorProcess door(dir.path, {"%H", "--telnet"});
-  ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
-  EXPECT_EQ(door.received.substr(0, 6), kIacWillEcho + kIacWillSga) << "character mode asked for before anything";
-  EXPECT_NE(door.received.find("OPENING \xff\xff\xdb"), std::string::npos);
-  // A client's answers and offers, its window size, then the game's keys.
-  door.Send(B("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x1f\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"));
-  ASSERT_NE(door.WaitFor("\xff\xfe\x1f", 5000), std::string::npos) << "the window size refused";
-  door.Send(" 6..\xff\xf1" "4");
-  ASSERT_TRUE(ToNamePrompt(door));
-  // A typed 255 and a window-size report in the middle of the name.
-  EXPECT_TRUE(NameToTheEnd(door, B("A\xff\xff" "n\xff\xfa\x1f\x00\x84\x00\x2a\xff\xf0" "n\r\0")));
-  EXPECT_NE(door.received.find("A\xff\xff" "nn"), std::string::npos) << "the echo of 255 doubled";
-  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "A\xffnn"));
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>A\xffnn<13><32>");
-}
-
-TEST(Line, Utf8TerminalGetsGlyphsAndTypesCodePage437) {
-  TempDir dir;
-  MakeCrashDir(dir, "OPENING \xdb\xb0\xc9");
-  DoorProcess door(dir.path, {"%H", "--utf8"});
-  ASSERT_NE(door.WaitFor("OPENING \u2588\u2591\u2554", 5000), std::string::npos);
-  door.Send(kCrashKeys);
-  ASSERT_TRUE(ToNamePrompt(door));
-  // é is 130 in code page 437; the euro sign has no place there.
-  EXPECT_TRUE(NameToTheEnd(door, "Ren\xc3\xa9\xe2\x82\xac" "e\r"));
-  EXPECT_NE(door.received.find("Ren\xc3\xa9" "e"), std::string::npos);
-  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Ren\x82" "e"));
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ren\x82" "e<13><32>");
-  for (unsigned char c : door.received) {
-    // Only UTF-8 lead and continuation bytes above 127; never 0xFE or 0xFF.
-    EXPECT_LT(c, 0xF8);
-  }
-}
-
-TEST(Line, VtArrowsSteerAndDelErases) {
-  TempDir dir;
-  MakeCrashDir(dir, "OPENING");
-  DoorProcess door(dir.path, {"%H", "--vt-keys"});
-  door.Send(" \x1b[C..\x1bOD");
-  ASSERT_TRUE(ToNamePrompt(door));
-  EXPECT_TRUE(NameToTheEnd(door, "Anx\x7fn\r"));
-  EXPECT_NE(door.received.find("x\b \b"), std::string::npos) << "DEL erased the x on screen";
-  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Ann"));
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>Anx<8>n<13><32>");
 }
 
 // A lone ESC still asks whether to quit, once no sequence follows; an

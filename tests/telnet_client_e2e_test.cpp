@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -82,63 +81,60 @@ static testing::AssertionResult Connect(Call& call, const TempDir& dir, const st
   return testing::AssertionSuccess();
 }
 
-TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
-  TempDir dir;
-  MakeGameDir(dir, {"crash"});
-  Call call;
-  ASSERT_TRUE(Connect(call, dir, {"--telnet"}));
-  OperatorTerminal& client = call.client;
-
-  ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
-  // One key, no Enter: only a client in character mode sends it at once.
-  client.Type(" ");
-  ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos) << "the client stayed in line mode";
-  client.Type("6..4");
-  ASSERT_NE(client.WaitFor("GAMEOVER", 10000), std::string::npos);
-  size_t at = client.WaitFor(kPressAnyKey, 5000);
-  ASSERT_NE(at, std::string::npos);
-  client.Type(" ");
-  size_t prompt = client.WaitFor(kNamePrompt, 5000, at);
-  ASSERT_NE(prompt, std::string::npos);
-  // The client sends Enter as CR NUL (or CR LF): one key for the door.
-  client.Type("Ann\r");
-  size_t fame = client.WaitFor("FAME", 5000, prompt);
-  ASSERT_NE(fame, std::string::npos);
-  // The door's echo only: a client still echoing locally shows each
-  // letter twice.
-  std::string typed = client.seen.substr(prompt, fame - prompt);
-  EXPECT_EQ(std::count(typed.begin(), typed.end(), 'A'), 1) << typed;
-  client.Type(" ");
-  EXPECT_EQ(call.door->Wait(10000), 0);
-  std::string table = dir.Read("Tazvik.HiS");
-  EXPECT_EQ(table.substr(0, 10), "10\r\nAnn\r\n\r");
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
+static size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
 }
 
-// The three options at once, in another order: the terminal's arrow keys
-// steer through the client, and a name typed in UTF-8 is stored in code
-// page 437 while the terminal shows it in UTF-8.
-TEST(TelnetClient, ArrowsAndUtf8ThroughTheClient) {
-  TempDir dir;
-  MakeGameDir(dir, {"crash"});
-  Call call;
-  ASSERT_TRUE(Connect(call, dir, {"--vt-keys", "--utf8", "--telnet"}));
-  OperatorTerminal& client = call.client;
+struct ClientCase {
+  const char* what;
+  std::vector<std::string> options;  // the door's, after the handle 1
+  std::string steer;                 // the terminal's keys from the level to the crash
+  std::string typed;                 // at the name prompt
+  std::string echo;                  // what the prompt shows of it
+  std::string stored;                // the start of Tazvik.HiS
+  std::string trace;
+};
 
-  ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
-  client.Type(" ");
-  ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos);
-  client.Type("\x1b[C..\x1bOD");
-  size_t at = client.WaitFor(kPressAnyKey, 10000);
-  ASSERT_NE(at, std::string::npos);
-  client.Type(" ");
-  size_t prompt = client.WaitFor(kNamePrompt, 5000, at);
-  ASSERT_NE(prompt, std::string::npos);
-  client.Type("Zo\xc3\xab\r");
-  ASSERT_NE(client.WaitFor("FAME", 5000, prompt), std::string::npos);
-  EXPECT_NE(client.seen.find("Zo\xc3\xab", prompt), std::string::npos) << "the echo in UTF-8";
-  client.Type(" ");
-  EXPECT_EQ(call.door->Wait(10000), 0);
-  EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 10), "10\r\nZo\x89\r\n\r");
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>Zo\x89<13><32>");
+// A whole game down to a stored name. The client sends Enter as CR NUL (or
+// CR LF): one key for the door. The door's echo only: a client still
+// echoing locally shows each letter twice. The three options at once, in
+// another order: the terminal's arrow keys steer through the client, and a
+// name typed in UTF-8 is stored in code page 437 while the terminal shows
+// it in UTF-8.
+TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
+  const ClientCase cases[] = {
+      {"telnet", {"--telnet"}, "6..4", "Ann\r", "Ann", "10\r\nAnn\r\n\r", "<32>6..4<32>Ann<13><32>"},
+      {"arrows and UTF-8", {"--vt-keys", "--utf8", "--telnet"}, "\x1b[C..\x1bOD", "Zo\xc3\xab\r", "Zo\xc3\xab",
+       "10\r\nZo\x89\r\n\r", "<32><0>M..<0>K<32>Zo\x89<13><32>"},
+  };
+  for (const ClientCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    Call call;
+    ASSERT_TRUE(Connect(call, dir, c.options));
+    OperatorTerminal& client = call.client;
+    ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
+    // One key, no Enter: only a client in character mode sends it at once.
+    client.Type(" ");
+    ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos) << "the client stayed in line mode";
+    client.Type(c.steer);
+    ASSERT_NE(client.WaitFor("GAMEOVER", 10000), std::string::npos);
+    size_t at = client.WaitFor(kPressAnyKey, 5000);
+    ASSERT_NE(at, std::string::npos);
+    client.Type(" ");
+    size_t prompt = client.WaitFor(kNamePrompt, 5000, at);
+    ASSERT_NE(prompt, std::string::npos);
+    client.Type(c.typed);
+    size_t fame = client.WaitFor("FAME", 5000, prompt);
+    ASSERT_NE(fame, std::string::npos);
+    std::string shown = client.seen.substr(prompt, fame - prompt);
+    EXPECT_EQ(Count(shown, c.echo), 1u) << shown;
+    client.Type(" ");
+    EXPECT_EQ(call.door->Wait(10000), 0);
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, c.stored.size()), c.stored);
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), c.trace);
+  }
 }
