@@ -162,13 +162,18 @@ static void DrawScene() {
   ConsoleGoto(33, 12);
 }
 
+// The scene drawn and presented on the terminal; what was sent for it.
+static std::string ShowScene(Terminal& term) {
+  DrawScene();
+  ConsolePresent();
+  return term.Take();
+}
+
 TEST(ConsoleDisplay, WhatTheTerminalShowsIsTheModel) {
   ASSERT_TRUE(AnsiScreenAvailable()) << "needs: npm install -g @xterm/headless@6.0.0";
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   EXPECT_EQ(ConsoleBytesDrawn(), drawn.size());
   // Autowrap is off while drawing, so either wrap convention gives the same.
   EXPECT_EQ(Differences(Render(drawn, 80, 25)), "");
@@ -179,18 +184,14 @@ TEST(ConsoleDisplay, ALargerTerminalShowsTheWindowTopLeft) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term(100, 30);
-  DrawScene();
-  ConsolePresent();
-  EXPECT_EQ(Differences(Render(term.Take(), 100, 30), 100, 30), "");
+  EXPECT_EQ(Differences(Render(ShowScene(term), 100, 30), 100, 30), "");
 }
 
 TEST(ConsoleDisplay, RepaintsFollowEveryChange) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -233,9 +234,7 @@ TEST(ConsoleDisplay, RepaintsFollowEveryChange) {
 TEST(ConsoleDisplay, NothingChangedNothingWritten) {
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  EXPECT_FALSE(term.Take().empty());
+  EXPECT_FALSE(ShowScene(term).empty());
   uint64_t before = ConsoleBytesDrawn();
   ConsolePresent();
   EXPECT_EQ(term.Take(), "");
@@ -275,9 +274,7 @@ TEST(ConsoleDisplay, OneCellChangeWritesAFewBytes) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   ConsoleAttr = 0x1C;
   ConsoleGoto(60, 21);
   Write("@");

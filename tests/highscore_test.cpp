@@ -65,15 +65,18 @@ std::string Listing(const std::vector<Entry>& entries, int place) {
   return out;
 }
 
-std::vector<Entry> FullTable() {
+// Fifteen entries from `top` down in steps, named from `prefix` and the place.
+std::vector<Entry> Numbered(const std::string& prefix, int32_t top, int32_t step) {
   std::vector<Entry> t;
   for (int i = 0; i < 15; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "Player %02d", i + 1);
-    t.push_back({1500 - 100 * i, name, ""});
+    std::string place = std::to_string(i + 1);
+    t.push_back({top - step * i, prefix + (i < 9 ? "0" : "") + place, ""});
   }
   return t;
 }
+
+// full_1500_down_to_100.his
+std::vector<Entry> FullTable() { return Numbered("Player ", 1500, 100); }
 
 std::vector<Entry> Insert(std::vector<Entry> t, int place, Entry e) {
   t = Fifteen(t);
@@ -82,15 +85,8 @@ std::vector<Entry> Insert(std::vector<Entry> t, int place, Entry e) {
   return t;
 }
 
-std::vector<Entry> TwentyEntriesFirstFifteen() {
-  std::vector<Entry> t;
-  for (int i = 0; i < 15; i++) {
-    char name[8];
-    snprintf(name, sizeof name, "E%02d", i + 1);
-    t.push_back({2000 - 10 * i, name, ""});
-  }
-  return t;
-}
+// The first fifteen of twenty_entries.his.
+std::vector<Entry> TwentyEntriesFirstFifteen() { return Numbered("E", 2000, 10); }
 
 struct HiCase {
   const char* label;

@@ -26,14 +26,23 @@ static void ExpectModesAsBefore(const termios& before, const termios& after, con
 static const std::string kEnter = "\x1b[?1049h";
 static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
+// A run directory on the corridor level and the operator's terminal, its
+// modes taken before any door starts.
+class LocalView : public testing::Test {
+ protected:
+  void SetUp() override {
+    MakeGameDir(dir, {"corridor"});
+    before = op.Modes();
+  }
+  TempDir dir;
+  OperatorTerminal op;
+  termios before{};
+};
+
 // A terminal that takes nothing (full, then stopped with XOFF before the
 // door started) does not stop the game, nor the door's end when the
 // caller hangs up; once it reads again, the view catches up.
-TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
-  TempDir dir;
-  MakeGameDir(dir, {"corridor"});
-  OperatorTerminal op;
-  termios before = op.Modes();
+TEST_F(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
   size_t junk = op.Fill();
   ASSERT_GT(junk, 0u);
   op.Type("\x13");
@@ -63,11 +72,7 @@ TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
 // What the operator types (words, a steering key, XOFF) is not echoed
 // into the view, not handed to the game, does not stop the view, and is
 // not left for the BBS to read after the door.
-TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
-  TempDir dir;
-  MakeGameDir(dir, {"corridor"});
-  OperatorTerminal op;
-  termios before = op.Modes();
+TEST_F(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   DoorProcess door(DoorWithView(dir.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
   EXPECT_TRUE(Raw(op.Modes()));
@@ -98,16 +103,14 @@ TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
 // Two doors started from one terminal: the first draws, the second keeps
 // its view in memory (and its hands off the terminal's modes) until the
 // first ends, then takes over with a whole repaint.
-TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
-  TempDir first, second;
-  MakeGameDir(first, {"corridor"});
+TEST_F(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
+  TempDir& first = dir;
+  TempDir second;
   MakeGameDir(second, {"corridor"});
   std::string screen = second.Read("Tazvik.Ope");
   size_t at = screen.find("OPENING");
   ASSERT_NE(at, npos);
   second.Write("Tazvik.Ope", screen.replace(at, 7, "SECONDS"));
-  OperatorTerminal op;
-  termios before = op.Modes();
 
   DoorProcess one(DoorWithView(first.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
@@ -136,11 +139,7 @@ TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
 }
 
 // --no-local: the terminal is neither drawn on nor put into another mode.
-TEST(LocalView, NoLocalLeavesTheTerminalAlone) {
-  TempDir dir;
-  MakeGameDir(dir, {"corridor"});
-  OperatorTerminal op;
-  termios before = op.Modes();
+TEST_F(LocalView, NoLocalLeavesTheTerminalAlone) {
   DoorProcess door(DoorWithView(dir.path, op, {"%H", "--no-local"}));
   door.Send(" 6");
   ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
