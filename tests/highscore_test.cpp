@@ -185,12 +185,19 @@ TEST_P(HighScoreTest, PlacesWritesAndLists) {
 INSTANTIATE_TEST_SUITE_P(Files, HighScoreTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HiCase>& info) { return std::string(info.param.label); });
 
-TEST(HighScore, FirstScoreCreatesTheFile) {
+// A fresh door that gives up on a missing key after 2 s, and a directory
+// with the hall-of-fame screen and the given table (a fixture, or none).
+static void PrepareDoor(const TempDir& dir, const char* table) {
   ResetAll();
   HaltOnTimeout = false;
   DoorSetKeyTimeout(2000);
-  TempDir dir;
+  if (table != nullptr) dir.CopyFixture(table, "Tazvik.HiS");
   dir.Write("Tazvik.Fam", kFam);
+}
+
+TEST(HighScore, FirstScoreCreatesTheFile) {
+  TempDir dir;
+  PrepareDoor(dir, nullptr);
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Ann\rk"));
@@ -214,12 +221,8 @@ TEST(HighScore, FirstScoreCreatesTheFile) {
 }
 
 TEST(HighScore, EvenPlaceBlinksWhite) {
-  ResetAll();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(2000);
   TempDir dir;
-  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
-  dir.Write("Tazvik.Fam", kFam);
+  PrepareDoor(dir, "hiscore/full_1500_down_to_100.his");
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Kim\rk"));
@@ -413,12 +416,8 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
 // it (root may set any).
 TEST(HighScoreFile, ReplacementKeepsModeAndGroup) {
   if (!AsRoot()) GTEST_SKIP() << "needs a group other than our own";
-  ResetAll();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(2000);
   TempDir dir;
-  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
-  dir.Write("Tazvik.Fam", kFam);
+  PrepareDoor(dir, "hiscore/full_1500_down_to_100.his");
   const std::string table = dir.path + "/Tazvik.HiS";
   ASSERT_EQ(chown(table.c_str(), 0, kDoorUser), 0);
   ASSERT_EQ(chmod(table.c_str(), 0664), 0);

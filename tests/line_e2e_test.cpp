@@ -83,36 +83,35 @@ TEST(Line, EveryKindOfLinePlaysToAStoredName) {
 }
 
 // A lone ESC still asks whether to quit, once no sequence follows; an
-// arrow at the prompt is neither yes nor no.
-TEST(Line, VtLoneEscAsksWhetherToQuit) {
-  TempDir dir;
-  MakeCrashDir(dir, "OPENING");
-  DoorProcess door(dir.path, {"%H", "--vt-keys"});
-  ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
-  door.Send(" ");
-  ASSERT_NE(door.WaitFor("{}", 5000), std::string::npos);
-  door.Send("\x1b");
-  ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), std::string::npos);
-  door.Send("\x1b[A");
-  door.Drain(300);
-  door.Send("y");
-  EXPECT_EQ(door.Wait(5000), 0);
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><27><0>Hy");
-}
-
-// Without --vt-keys an arrow is ESC and two keys, as the door always took
-// it: the quit prompt opens.
-TEST(Line, WithoutVtKeysAnArrowIsEscAndTwoKeys) {
-  TempDir dir;
-  MakeCrashDir(dir, "OPENING");
-  DoorProcess door(dir.path, {"%H"});
-  door.Send(" ");
-  ASSERT_NE(door.WaitFor("{}", 5000), std::string::npos);
-  door.Send("\x1b[A");
-  ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), std::string::npos);
-  door.Send("Y");
-  EXPECT_EQ(door.Wait(5000), 0);
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><27>[AY");
+// arrow at the prompt is neither yes nor no. Without --vt-keys an arrow is
+// ESC and two keys, as the door always took it: the quit prompt opens.
+TEST(Line, QuitPromptWithAndWithoutVtKeys) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string toPrompt, atPrompt, answer, trace;
+  };
+  const Case cases[] = {
+      {{"%H", "--vt-keys"}, "\x1b", "\x1b[A", "y", "<32><27><0>Hy"},
+      {{"%H"}, "\x1b[A", "", "Y", "<32><27>[AY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    TempDir dir;
+    MakeCrashDir(dir, "OPENING");
+    DoorProcess door(dir.path, c.args);
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    door.Send(" ");
+    ASSERT_NE(door.WaitFor("{}", 5000), std::string::npos);
+    door.Send(c.toPrompt);
+    ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), std::string::npos);
+    if (!c.atPrompt.empty()) {
+      door.Send(c.atPrompt);
+      door.Drain(300);
+    }
+    door.Send(c.answer);
+    EXPECT_EQ(door.Wait(5000), 0);
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), c.trace);
+  }
 }
 
 // A local game (handle 0) on a terminal: its arrow keys steer too.
