@@ -23,7 +23,7 @@ struct HangUpCase {
   const char* stage;
   const char* level;
   const char* keys;     // sent before waiting for `waitFor`
-  const char* waitFor;  // the stage has been reached
+  std::string waitFor;  // the stage has been reached
   const char* trace;    // every key handed out before the hang-up
   const char* scores;   // Tazvik.HiS afterwards ("" = absent)
 };
@@ -32,10 +32,10 @@ TEST(Fault, CallerHangingUpAtAnyStageEndsTheDoorWithCodeOne) {
   const std::string stored = TableOfOne("10", "Ann");
   const HangUpCase cases[] = {
       {"opening screen", "one_food", "", "OPENING", "", ""},
-      {"mid-level, snake moving", "corridor", " 6", "\x1b[2;7H{}", "<32>6", ""},
+      {"mid-level, snake moving", "corridor", " 6", HeadAt(4, 2), "<32>6", ""},
       {"result box", "one_food", " 6", "Press any key...", "<32>6", ""},
       {"name prompt", "crash", " 6..4. ", "Please enter your name : ", "<32>6..4.<32>", ""},
-      {"name half typed", "crash", " 6..4. An", "\x1b[0;37;40;1mAn", "<32>6..4.<32>An", ""},
+      {"name half typed", "crash", " 6..4. An", Esc("[0;37;40;1m") + "An", "<32>6..4.<32>An", ""},
       {"hall of fame", "crash", " 6..4. Ann\r", "FAME", "<32>6..4.<32>Ann<13>", stored.c_str()},
   };
   for (const HangUpCase& c : cases) {
@@ -89,7 +89,7 @@ TEST(Fault, TerminationSignalsCloseTheTrace) {
     MakeGameDir(dir, {"corridor"});
     DoorProcess door(dir.path, {"%H"});
     door.Send(" 6");
-    ASSERT_NE(door.WaitFor("\x1b[2;9H{}", 10000), std::string::npos);
+    ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), std::string::npos);
     kill(door.pid, sig);
     EXPECT_EQ(door.Wait(kPromptMs), 1) << sig;
     EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6") << sig;
@@ -110,8 +110,8 @@ TEST(Fault, TerminationSignalRestoresTheLocalTerminal) {
   termios after = terminal.Modes();
   EXPECT_NE(after.c_lflag & ECHO, 0u);
   EXPECT_NE(after.c_lflag & ICANON, 0u);
-  EXPECT_NE(terminal.seen.find("\x1b[?1049h"), std::string::npos) << "the game took over the screen";
-  EXPECT_NE(terminal.seen.rfind("\x1b[?1049l"), std::string::npos) << "and gave it back";
+  EXPECT_NE(terminal.seen.find(kViewEnter), std::string::npos) << "the game took over the screen";
+  EXPECT_NE(terminal.seen.rfind(Esc("[?1049l")), std::string::npos) << "and gave it back";
 }
 
 // Twenty games reach the name prompt, then all names arrive at once.

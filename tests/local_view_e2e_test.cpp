@@ -23,8 +23,6 @@ static void ExpectModesAsBefore(const termios& before, const termios& after, con
   EXPECT_EQ(after.c_oflag, before.c_oflag) << when;
 }
 
-static const std::string kEnter = "\x1b[?1049h";
-static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 // A run directory on the corridor level and the operator's terminal, its
 // modes taken before any door starts.
@@ -48,16 +46,16 @@ TEST_F(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
   op.Type("\x13");
   DoorProcess door(DoorWithView(dir.path, op));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos) << "the game stood still with its view";
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos) << "the game stood still with its view";
   EXPECT_TRUE(Raw(op.Modes()));
   op.Type("\x13");  // and again, now that the door holds the terminal
-  ASSERT_NE(door.WaitFor(Esc("[2;13H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(7, 2), 10000), npos);
 
   // Reading again: the junk, then the view, up to the moving snake.
   op.Read(200);
   ASSERT_GE(op.seen.size(), junk);
   EXPECT_EQ(op.seen.find_first_not_of('x'), junk);
-  size_t view = op.WaitFor(kEnter, 3000, junk);
+  size_t view = op.WaitFor(kViewEnter, 3000, junk);
   EXPECT_EQ(view, junk);
   EXPECT_NE(op.WaitFor("{}", 3000, view), npos) << "the view did not catch up";
 
@@ -77,12 +75,12 @@ TEST_F(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
   EXPECT_TRUE(Raw(op.Modes()));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos);
   op.Read(100);
   size_t mark = op.seen.size();
   op.Type("HELLO 8\r\x13");
   // The snake goes on to the right: an 8 taken would have turned it into the wall.
-  ASSERT_NE(door.WaitFor(Esc("[2;19H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(10, 2), 10000), npos);
   EXPECT_NE(op.WaitFor("{}", 3000, mark), npos) << "the view stopped after XOFF";
   door.Send("\x1b");
   ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), npos);
@@ -94,8 +92,8 @@ TEST_F(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   EXPECT_EQ(op.seen.find("HELLO"), npos);
   EXPECT_EQ(op.seen.find("Do you really want"), op.seen.rfind("Do you really want")) << "drawn once";
   EXPECT_NE(op.seen.find("Do you really want"), npos);
-  ASSERT_GE(op.seen.size(), kLeave.size());
-  EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave);
+  ASSERT_GE(op.seen.size(), kViewLeave.size());
+  EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave);
   ExpectModesAsBefore(before, op.Modes(), "after the end");
   EXPECT_EQ(op.LeftToRead(), "");
 }
@@ -117,16 +115,16 @@ TEST_F(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
   DoorProcess two(DoorWithView(second.path, op));
   ASSERT_NE(two.WaitFor("SECONDS", 5000), npos);
   one.Send(" 6");
-  ASSERT_NE(one.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(one.WaitFor(HeadAt(5, 2), 10000), npos);
   op.Read(300);
   EXPECT_EQ(op.seen.find("SECONDS"), npos) << "the second door drew over the first";
-  EXPECT_EQ(op.seen.find(kEnter, 1), npos);
+  EXPECT_EQ(op.seen.find(kViewEnter, 1), npos);
 
   one.HangUp();
   EXPECT_EQ(one.Wait(2000), 1);
-  size_t left = op.WaitFor(kLeave, 2000);
+  size_t left = op.WaitFor(kViewLeave, 2000);
   ASSERT_NE(left, npos);
-  size_t again = op.WaitFor(kEnter, 3000, left);
+  size_t again = op.WaitFor(kViewEnter, 3000, left);
   ASSERT_NE(again, npos) << "nobody took over";
   EXPECT_NE(op.WaitFor("SECONDS", 3000, again), npos);
   EXPECT_TRUE(Raw(op.Modes()));
@@ -134,7 +132,7 @@ TEST_F(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
   two.HangUp();
   EXPECT_EQ(two.Wait(2000), 1);
   op.Read(100);
-  EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave);
+  EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave);
   ExpectModesAsBefore(before, op.Modes(), "after both");
 }
 
@@ -142,7 +140,7 @@ TEST_F(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
 TEST_F(LocalView, NoLocalLeavesTheTerminalAlone) {
   DoorProcess door(DoorWithView(dir.path, op, {"%H", "--no-local"}));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos);
   ExpectModesAsBefore(before, op.Modes(), "during the game");
   door.HangUp();
   EXPECT_EQ(door.Wait(2000), 1);

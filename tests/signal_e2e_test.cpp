@@ -13,7 +13,6 @@
 #include "tests/support/e2e.h"
 
 static const size_t npos = std::string::npos;
-static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 
 struct WaitCase {
@@ -21,7 +20,7 @@ struct WaitCase {
   const char* level;
   bool viewStalled;     // the operator's terminal takes nothing
   const char* keys;
-  const char* waitFor;  // seen by the caller once the door waits there
+  std::string waitFor;  // seen by the caller once the door waits there
   int signal;
   const char* trace;
 };
@@ -30,9 +29,9 @@ TEST(Signal, EndsTheDoorWhereverItWaits) {
   const WaitCase cases[] = {
       {"opening screen, waiting for a key", "corridor", false, "", "OPENING", SIGTERM, ""},
       {"quit prompt", "corridor", false, " \x1b", "(Y/N) ?", SIGTERM, "<32><27>"},
-      {"snake moving, pace sleeps", "corridor", false, " 6", "\x1b[2;9H{}", SIGHUP, "<32>6"},
+      {"snake moving, pace sleeps", "corridor", false, " 6", HeadAt(5, 2), SIGHUP, "<32>6"},
       {"crash animation", "crash", false, " 6..4", "OO", SIGTERM, "<32>6..4"},
-      {"view stalled", "corridor", true, " 6", "\x1b[2;9H{}", SIGINT, "<32>6"},
+      {"view stalled", "corridor", true, " 6", HeadAt(5, 2), SIGINT, "<32>6"},
   };
   for (const WaitCase& c : cases) {
     TempDir dir;
@@ -53,8 +52,8 @@ TEST(Signal, EndsTheDoorWhereverItWaits) {
     EXPECT_EQ(after.c_iflag, before.c_iflag) << c.where;
     if (!c.viewStalled) {
       op.Read(100);
-      ASSERT_GE(op.seen.size(), kLeave.size()) << c.where;
-      EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave) << c.where;
+      ASSERT_GE(op.seen.size(), kViewLeave.size()) << c.where;
+      EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave) << c.where;
     }
   }
 }

@@ -13,6 +13,11 @@ inline const std::string kPressAnyKey = "Press any key...";
 inline const std::string kNamePrompt = "Please enter your name : ";
 inline const std::string kQuitPrompt = "Do you really want do quit Tazvik (Y/N) ?";
 
+// What the local view sends on taking over the operator's terminal and on
+// giving it back (colours, cursor and wrapping as they were, the screen).
+inline const std::string kViewEnter = Esc("[?1049h");
+inline const std::string kViewLeave = Esc("[0m") + Esc("[?25h") + Esc("[?7h") + Esc("[?1049l");
+
 // On the crash level: the opening key, right, eat two, reverse into the
 // body; game over with 10 points.
 inline const std::string kCrashKeys = " 6..4";

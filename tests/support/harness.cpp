@@ -23,6 +23,7 @@
 #include "door/input.h"
 #include "door/mirror.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 // ================================================================ in process
 
@@ -334,11 +335,11 @@ int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::
   return code;
 }
 
-std::string Esc(const std::string& rest) { return "\x1b" + rest; }
+std::string Esc(const std::string& rest) { return static_cast<char>(kEsc) + rest; }
 
 std::string DrawnRow(const std::string& cells) {
-  const std::string field = Esc("[0;36;40;1m");  // 11
-  const std::string food = Esc("[0;31;40;1m");   // 12
+  const std::string field = Esc("[0;36;40;1m");  // kLightCyan on kBlack
+  const std::string food = Esc("[0;31;40;1m");   // kLightRed on kBlack
   std::string out = field, pending;
   for (char c : cells) {
     if (c == '.') {
