@@ -19,6 +19,7 @@
 #include "sys/os.h"
 #include "sys/runtime.h"
 #include "tests/support/harness.h"
+#include "text/codes.h"
 
 // A Capture attached as the local terminal; Take() returns what was drawn.
 struct Terminal {
@@ -33,9 +34,9 @@ static void Write(const std::string& bytes) {
 
 // Glyphs whose control byte a terminal acts on even with --ctrl-glyphs;
 // their UTF-8 form is checked on its own.
-static bool KeptControl(int b) { return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x1B; }
-
-static size_t Utf8Length(uint8_t lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+static bool KeptControl(int b) {
+  return b == kBel || b == kBs || b == kTab || b == kLf || b == kFf || b == kCr || b == kEsc;
+}
 
 // The drawn UTF-8 back to code page 437 bytes, the tool's input.
 static std::string ForAnsiScreen(const std::string& drawn) {
@@ -45,19 +46,17 @@ static std::string ForAnsiScreen(const std::string& drawn) {
     if (glyph.size() > 1 && !back.count(glyph)) back[glyph] = static_cast<char>(b);
   }
   std::string out;
-  for (size_t i = 0; i < drawn.size();) {
-    size_t n = Utf8Length(static_cast<uint8_t>(drawn[i]));
-    if (n == 1) {
-      out += drawn[i++];
+  for (const std::string& glyph : Utf8Glyphs(drawn)) {
+    if (glyph.size() == 1) {
+      out += glyph;
       continue;
     }
-    auto it = back.find(drawn.substr(i, n));
+    auto it = back.find(glyph);
     if (it == back.end()) {
-      ADD_FAILURE() << "not a glyph of the table at " << i;
+      ADD_FAILURE() << "not a glyph of the table after " << out.size() << " characters";
       return out;
     }
     out += it->second;
-    i += n;
   }
   return out;
 }
@@ -75,20 +74,10 @@ struct Screen {
 
 static Screen Parse(const std::string& dump, int rows) {
   Screen s;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = dump.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(dump.substr(start, nl - start));
+  std::vector<std::string> lines = SplitLines(dump);
   if (lines.size() != static_cast<size_t>(2 * rows + 1)) return s;
   for (int y = 0; y < rows; y++) {
-    std::vector<std::string> cells;
-    const std::string& line = lines[y];
-    for (size_t i = 0; i < line.size();) {
-      size_t n = Utf8Length(static_cast<uint8_t>(line[i]));
-      cells.push_back(line.substr(i, n));
-      i += n;
-    }
-    s.text.push_back(cells);
+    s.text.push_back(Utf8Glyphs(lines[y]));
     s.attrs.push_back(lines[rows + y]);
   }
   s.cursor = lines[2 * rows];

@@ -236,6 +236,12 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
 }
 
+// One end of a game in a child in dir, as the door's user when asked (and
+// we are root): the total, the keys (name, then the listing's key).
+// Returns the exit code (128 + signal when killed); report gets stdout.
+int EndGameInChild(const std::string& dir, int32_t total, const std::string& keys, std::string& report,
+                   bool asDoorUser = true);
+
 // A score word that is no 32-bit number ends the program with error 106
 // before anything is written.
 TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
@@ -243,31 +249,8 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
     TempDir dir;
     dir.CopyFixture(std::string("hiscore/") + fixture, "Tazvik.HiS");
     std::string before = dir.Read("Tazvik.HiS");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(out[0]);
-      dup2(out[1], 1);
-      if (chdir(dir.path.c_str()) != 0) _exit(99);
-      ResetAll();
-      HaltOnTimeout = false;
-      DoorSetKeyTimeout(500);
-      DoorStuffKeys(Text("Ann\rk"));
-      UpdateHighScores(10000);
-      _exit(0);
-    }
-    close(out[1]);
     std::string report;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << fixture;
-    EXPECT_EQ(WEXITSTATUS(status), 106) << fixture;
+    EXPECT_EQ(EndGameInChild(dir.path, 10000, "Ann\rk", report, false), 106) << fixture;
     EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
     EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
   }
@@ -293,9 +276,8 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode;
 }
 
-// One end of a game as the door's user in dir: the total, the keys (name,
-// then the listing's key). Returns the exit code; report gets stdout.
-int EndGameAsDoorUser(const std::string& dir, int32_t total, const std::string& keys, std::string& report) {
+int EndGameInChild(const std::string& dir, int32_t total, const std::string& keys, std::string& report,
+                   bool asDoorUser) {
   int out[2];
   if (pipe(out) != 0) return -1;
   fflush(nullptr);
@@ -304,7 +286,7 @@ int EndGameAsDoorUser(const std::string& dir, int32_t total, const std::string& 
   if (pid == 0) {
     close(out[0]);
     dup2(out[1], 1);
-    if (AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kDoorUser) != 0 || setuid(kDoorUser) != 0)) _exit(97);
+    if (asDoorUser && AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kDoorUser) != 0 || setuid(kDoorUser) != 0)) _exit(97);
     if (chdir(dir.c_str()) != 0) _exit(99);
     ResetAll();
     HaltOnTimeout = false;
@@ -361,7 +343,7 @@ TEST(HighScoreFile, DirectoryTheDoorMayNotWriteIn) {
     ASSERT_EQ(stat(table.c_str(), &old), 0);
 
     std::string report;
-    int code = EndGameAsDoorUser(dir.path, c.total, c.enters ? "Kim\rk" : "k", report);
+    int code = EndGameInChild(dir.path, c.total, c.enters ? "Kim\rk" : "k", report);
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);  // lets TempDir clean up
 
     EXPECT_EQ(code, 0) << report;
@@ -401,7 +383,7 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
   std::string report;
-  EXPECT_EQ(EndGameAsDoorUser(door.path, 1450, "Kim\rk", report), 0) << report;
+  EXPECT_EQ(EndGameInChild(door.path, 1450, "Kim\rk", report), 0) << report;
 
   EXPECT_TRUE(S_ISLNK(ModeOf(link)));
   EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));

@@ -368,6 +368,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> Utf8Glyphs(const std::string& text) {
+  std::vector<std::string> glyphs;
+  for (size_t at = 0; at < text.size();) {
+    uint8_t lead = static_cast<uint8_t>(text[at]);
+    size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    glyphs.push_back(text.substr(at, n));
+    at += n;
+  }
+  return glyphs;
+}
+
 std::string Quote(const std::string& word) { return "'" + word + "'"; }
 
 int RunShell(const std::string& command, std::string& out) {

@@ -141,6 +141,8 @@ std::string Esc(const std::string& rest);  // "\x1b" + rest
 
 // A text cut at each LF, the LF left out; no empty line after the last LF.
 std::vector<std::string> SplitLines(const std::string& text);
+// A UTF-8 text cut into its characters, each a string of 1 to 4 bytes.
+std::vector<std::string> Utf8Glyphs(const std::string& text);
 // A word in single quotes for the shell (the test paths hold none).
 std::string Quote(const std::string& word);
 // Runs a shell command; its exit status (-1 when it did not exit) and, in
