@@ -2,11 +2,7 @@
 #include "bench/driver.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,57 +100,16 @@ std::string TazvikBinary() {
 
 Spawned Spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
               bool withSocket, int stdoutFd, int stdinFd, const std::vector<std::string>& env) {
-  Spawned s;
-  int sv[2] = {-1, -1};
-  if (withSocket && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-    perror("socketpair");
+  Spawned s = Launch({.binary = binary,
+                      .args = args,
+                      .dir = dir,
+                      .socket = withSocket,
+                      .stdinFd = stdinFd,
+                      .stdoutFd = stdoutFd,
+                      .env = env});
+  if (s.pid < 0) {
+    perror("starting the door");
     exit(1);
-  }
-  int stamp[2];
-  if (pipe2(stamp, O_CLOEXEC) != 0) {
-    perror("pipe");
-    exit(1);
-  }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    perror("fork");
-    exit(1);
-  }
-  if (pid == 0) {
-    setpriority(PRIO_PROCESS, 0, 0);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int null = open("/dev/null", O_RDWR);
-    dup2(stdinFd >= 0 ? stdinFd : null, 0);
-    dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
-    dup2(null, 2);
-    if (withSocket) dup2(sv[1], 3);  // dup2 clears close-on-exec
-    for (int fd = withSocket ? 4 : 3; fd < 1024; fd++) {
-      if (fd != stamp[1]) close(fd);
-    }
-    if (stdoutFd >= 0 && isatty(1)) {  // a terminal of its own
-      setsid();
-      ioctl(1, TIOCSCTTY, 0);
-    }
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    int64_t now = NowNs();
-    ssize_t ignored = write(stamp[1], &now, sizeof now);
-    (void)ignored;
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(stamp[1]);
-  if (read(stamp[0], &s.execNs, sizeof s.execNs) != sizeof s.execNs) s.execNs = NowNs();
-  close(stamp[0]);
-  s.pid = pid;
-  if (withSocket) {
-    close(sv[1]);
-    fcntl(sv[0], F_SETFL, O_NONBLOCK);
-    s.caller = sv[0];
   }
   return s;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/launch.h"
+
 // Monotonic nanoseconds.
 int64_t NowNs();
 void SleepMs(int ms);
@@ -36,11 +38,9 @@ void WriteRunDir(const std::string& dir, int empty, const std::string& playLevel
 // else the one built beside the benchmarks.
 std::string TazvikBinary();
 
-struct Spawned {
-  pid_t pid = -1;
-  int caller = -1;     // our end of the connection (non-blocking), or -1
-  int64_t execNs = 0;  // the child's clock right before exec
-};
+// pid, caller (our end of the connection, non-blocking, or -1) and
+// execNs (the child's clock right before exec), from the tests' launcher.
+using Spawned = Launched;
 // Runs `binary args` in `dir` with one end of a socketpair as descriptor 3
 // (when `withSocket`), standard output on `stdoutFd` (-1: /dev/null) and
 // standard input on `stdinFd` (-1: /dev/null). Environment as given plus

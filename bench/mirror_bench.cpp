@@ -4,8 +4,6 @@
 // receive them: the shipped levels drawn, the shipped screens, a play
 // session of head and tail moves, and colour and cursor codes alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +20,7 @@ extern "C" {
 #include "door/mirror.h"
 #include "game/board.h"
 #include "game/screen.h"
+#include "tests/support/capture.h"
 #include "text/text.h"
 
 struct Stream {
@@ -30,33 +29,16 @@ struct Stream {
   std::vector<Text> writes;  // bytes cut into DoorWrite-sized texts
 };
 
-// The caller's end of the capture: everything DoorWrite sent so far.
-static int gCaller = -1;
+// What DoorWrite sends, as the caller would receive it.
+static Capture* gCapture = nullptr;
 
-static std::string Drain() {
-  std::string got;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(gCaller, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
+static std::string Drain() { return gCapture->Take(); }
 
 static void OpenCapture() {
-  int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
-    perror("socketpair");
-    exit(1);
-  }
-  int big = 4 << 20;
-  setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-  setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-  fcntl(sv[1], F_SETFL, O_NONBLOCK);
+  static Capture capture(kCaptureBytes, 4 << 20);
+  gCapture = &capture;
   LocalMode = false;
-  CommHandle = static_cast<uint16_t>(sv[0]);
-  gCaller = sv[1];
+  CommHandle = static_cast<uint16_t>(capture.door);
 }
 
 static bool Exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }

@@ -4,15 +4,9 @@
 // working and loses nothing.
 #include <gtest/gtest.h>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 #include "text/text.h"
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 static std::string AllBytesExcept(const std::string& skip) {
   std::string bytes;
@@ -52,7 +46,7 @@ static std::string EditedName(const std::string& keys, size_t max) {
 
 TEST(BadInput, EveryByteAtEveryPrompt) {
   TempDir dir;
-  MakeGameDir(dir, "crash");
+  MakeGameDir(dir, {"crash"});
   DoorProcess door(dir.path, {"%H"});
   // Opening screen: any byte ends it, even NUL.
   ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
@@ -68,7 +62,7 @@ TEST(BadInput, EveryByteAtEveryPrompt) {
   door.Send("6..4.");
   ASSERT_NE(door.WaitFor("GAMEOVER", 15000), std::string::npos);
   door.Send("\xff");
-  ASSERT_NE(door.WaitFor("Please enter your name : ", 5000), std::string::npos);
+  ASSERT_NE(door.WaitFor(kNamePrompt, 5000), std::string::npos);
   const std::string typed = AllBytesExcept("\r\x1b");
   door.Send(typed + "\r");
   ASSERT_NE(door.WaitFor("FAME", 10000), std::string::npos);
@@ -80,7 +74,7 @@ TEST(BadInput, EveryByteAtEveryPrompt) {
 
 TEST(BadInput, FloodOfKeysDuringPlayIsTakenInTurn) {
   TempDir dir;
-  MakeGameDir(dir, "corridor");
+  MakeGameDir(dir, {"corridor"});
   DoorProcess door(dir.path, {"%H"});
   door.Send(" ");
   ASSERT_NE(door.WaitFor("{}", 5000), std::string::npos);
@@ -94,7 +88,7 @@ TEST(BadInput, FloodOfKeysDuringPlayIsTakenInTurn) {
 
 TEST(BadInput, BrokenAndEndlessCodesInScreensDoNotStopTheGame) {
   TempDir dir;
-  MakeGameDir(dir, "one_food");
+  MakeGameDir(dir, {"one_food"});
   // An escape sequence that never ends, an AVATAR command cut short, a
   // repeat code without its count, and 300 KB of parameters.
   dir.Write("Tazvik.Ope", "OPENING\x1b[12;\x16\x09\x19" + std::string(300000, '7') + "\x1b[?25");
@@ -108,7 +102,7 @@ TEST(BadInput, BrokenAndEndlessCodesInScreensDoNotStopTheGame) {
 
 TEST(BadInput, NulBytesMissingLineEndsAndHugeLinesInFiles) {
   TempDir dir;
-  MakeGameDir(dir, "one_food");
+  MakeGameDir(dir, {"one_food"});
   // Level: NUL bytes become walls, a 1 MB line is cut to its first 40.
   std::string level = std::string(40, '#') + "\r\n" + std::string("# .\0\0", 5) + std::string(1 << 20, ' ') +
                       "\r\n" + std::string(40, '#');

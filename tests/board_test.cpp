@@ -152,7 +152,7 @@ TEST(LevelFile, CellsPastShortLineAreNotWalls) {
 // change, "<>" and the change back.
 TEST(DrawBoardRow, WallFoodFoodBlankWall) {
   ResetAll();
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   DrawBoardRow(RowOf("#.. #"));
   std::vector<std::string> want = {
       Esc("[0;36;40;1m"), "\xDB\xDB", Esc("[0;31;40;1m"), "<>", Esc("[0;36;40;1m"), Esc("[0;31;40;1m"), "<>",
@@ -163,7 +163,7 @@ TEST(DrawBoardRow, WallFoodFoodBlankWall) {
 
 TEST(DrawBoardRow, EmptyRowIsColourAndClearOnly) {
   ResetAll();
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   DrawBoardRow(RowOf(""));
   std::vector<std::string> want = {Esc("[0;36;40;1m"), Esc("[K")};
   EXPECT_EQ(wire.Writes(), want);
@@ -173,7 +173,7 @@ TEST(DrawBoardRow, EmptyRowIsColourAndClearOnly) {
 // row's length are not drawn even when they hold something.
 TEST(DrawBoardRow, OtherBytesAreBlocksAndPastLengthIsSkipped) {
   ResetAll();
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   BoardRow row = RowOf("* \x01");
   row.ch[3] = '.';
   row.ch[4] = '#';

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,36 +19,13 @@
 #include "sys/os.h"
 #include "sys/runtime.h"
 #include "tests/support/harness.h"
+#include "text/codes.h"
 
-// A socketpair end attached as the local terminal; Take() returns what was drawn.
+// A Capture attached as the local terminal; Take() returns what was drawn.
 struct Terminal {
-  int drawn = -1;
-  int reader = -1;
-  Terminal(int columns = 80, int rows = 25) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
-    drawn = fds[0];
-    reader = fds[1];
-    fcntl(reader, F_SETFL, O_NONBLOCK);
-    int size = 1 << 20;
-    setsockopt(drawn, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    ConsoleAttachTerminal(drawn, columns, rows);
-  }
-  ~Terminal() {
-    close(drawn);
-    close(reader);
-  }
-  std::string Take() {
-    std::string out;
-    char buf[4096];
-    for (;;) {
-      ssize_t n = read(reader, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out;
-  }
+  Capture capture;
+  explicit Terminal(int columns = 80, int rows = 25) { ConsoleAttachTerminal(capture.door, columns, rows); }
+  std::string Take() { return capture.Take(); }
 };
 
 static void Write(const std::string& bytes) {
@@ -58,9 +34,9 @@ static void Write(const std::string& bytes) {
 
 // Glyphs whose control byte a terminal acts on even with --ctrl-glyphs;
 // their UTF-8 form is checked on its own.
-static bool KeptControl(int b) { return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x1B; }
-
-static size_t Utf8Length(uint8_t lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+static bool KeptControl(int b) {
+  return b == kBel || b == kBs || b == kTab || b == kLf || b == kFf || b == kCr || b == kEsc;
+}
 
 // The drawn UTF-8 back to code page 437 bytes, the tool's input.
 static std::string ForAnsiScreen(const std::string& drawn) {
@@ -70,19 +46,17 @@ static std::string ForAnsiScreen(const std::string& drawn) {
     if (glyph.size() > 1 && !back.count(glyph)) back[glyph] = static_cast<char>(b);
   }
   std::string out;
-  for (size_t i = 0; i < drawn.size();) {
-    size_t n = Utf8Length(static_cast<uint8_t>(drawn[i]));
-    if (n == 1) {
-      out += drawn[i++];
+  for (const std::string& glyph : Utf8Glyphs(drawn)) {
+    if (glyph.size() == 1) {
+      out += glyph;
       continue;
     }
-    auto it = back.find(drawn.substr(i, n));
+    auto it = back.find(glyph);
     if (it == back.end()) {
-      ADD_FAILURE() << "not a glyph of the table at " << i;
+      ADD_FAILURE() << "not a glyph of the table after " << out.size() << " characters";
       return out;
     }
     out += it->second;
-    i += n;
   }
   return out;
 }
@@ -100,20 +74,10 @@ struct Screen {
 
 static Screen Parse(const std::string& dump, int rows) {
   Screen s;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t nl; (nl = dump.find('\n', start)) != std::string::npos; start = nl + 1)
-    lines.push_back(dump.substr(start, nl - start));
+  std::vector<std::string> lines = SplitLines(dump);
   if (lines.size() != static_cast<size_t>(2 * rows + 1)) return s;
   for (int y = 0; y < rows; y++) {
-    std::vector<std::string> cells;
-    const std::string& line = lines[y];
-    for (size_t i = 0; i < line.size();) {
-      size_t n = Utf8Length(static_cast<uint8_t>(line[i]));
-      cells.push_back(line.substr(i, n));
-      i += n;
-    }
-    s.text.push_back(cells);
+    s.text.push_back(Utf8Glyphs(lines[y]));
     s.attrs.push_back(lines[rows + y]);
   }
   s.cursor = lines[2 * rows];
@@ -187,13 +151,18 @@ static void DrawScene() {
   ConsoleGoto(33, 12);
 }
 
+// The scene drawn and presented on the terminal; what was sent for it.
+static std::string ShowScene(Terminal& term) {
+  DrawScene();
+  ConsolePresent();
+  return term.Take();
+}
+
 TEST(ConsoleDisplay, WhatTheTerminalShowsIsTheModel) {
   ASSERT_TRUE(AnsiScreenAvailable()) << "needs: npm install -g @xterm/headless@6.0.0";
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   EXPECT_EQ(ConsoleBytesDrawn(), drawn.size());
   // Autowrap is off while drawing, so either wrap convention gives the same.
   EXPECT_EQ(Differences(Render(drawn, 80, 25)), "");
@@ -204,18 +173,14 @@ TEST(ConsoleDisplay, ALargerTerminalShowsTheWindowTopLeft) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term(100, 30);
-  DrawScene();
-  ConsolePresent();
-  EXPECT_EQ(Differences(Render(term.Take(), 100, 30), 100, 30), "");
+  EXPECT_EQ(Differences(Render(ShowScene(term), 100, 30), 100, 30), "");
 }
 
 TEST(ConsoleDisplay, RepaintsFollowEveryChange) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -258,9 +223,7 @@ TEST(ConsoleDisplay, RepaintsFollowEveryChange) {
 TEST(ConsoleDisplay, NothingChangedNothingWritten) {
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  EXPECT_FALSE(term.Take().empty());
+  EXPECT_FALSE(ShowScene(term).empty());
   uint64_t before = ConsoleBytesDrawn();
   ConsolePresent();
   EXPECT_EQ(term.Take(), "");
@@ -300,9 +263,7 @@ TEST(ConsoleDisplay, OneCellChangeWritesAFewBytes) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
   Terminal term;
-  DrawScene();
-  ConsolePresent();
-  std::string drawn = term.Take();
+  std::string drawn = ShowScene(term);
   ConsoleAttr = 0x1C;
   ConsoleGoto(60, 21);
   Write("@");
@@ -379,14 +340,9 @@ TEST(ConsoleDisplay, EveryByteIsDrawnAsItsCodePage437Glyph) {
 TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
   ASSERT_TRUE(AnsiScreenAvailable());
   ResetAll();
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  int drawn = fds[0], reader = fds[1];
-  int small = 4096;
-  setsockopt(drawn, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  Capture terminal(kCaptureBytes, 4096);  // small: it fills at once
+  int drawn = terminal.door;
   fcntl(drawn, F_SETFL, O_NONBLOCK);
-  fcntl(reader, F_SETFL, O_NONBLOCK);
   const std::string chunk(512, 'x');
   size_t junk = 0;
   for (ssize_t n; (n = write(drawn, chunk.data(), chunk.size())) > 0;) junk += static_cast<size_t>(n);
@@ -406,15 +362,12 @@ TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
   EXPECT_EQ(ConsoleBytesDrawn(), 0u);
 
   std::string got;
-  char buf[4096];
   for (int round = 0; round < 1000; round++) {
-    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    got += terminal.Take();
     uint64_t before = ConsoleBytesDrawn();
     ConsolePresent();
     if (ConsoleBytesDrawn() == before && got.size() == junk + before) break;
   }
-  close(drawn);
-  close(reader);
   ASSERT_GE(got.size(), junk);
   EXPECT_EQ(got.find_first_not_of('x'), junk);
   std::string view = got.substr(junk);
@@ -434,7 +387,7 @@ TEST(ConsoleDisplay, ATooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   DrawScene();
   ConsolePresent();
   // Shrunk after a full picture (which turns autowrap off).
-  ConsoleAttachTerminal(term.drawn, 60, 20);
+  ConsoleAttachTerminal(term.capture.door, 60, 20);
   ConsolePresent();
   std::string drawn = term.Take();
   std::string shown = AnsiScreen(ForAnsiScreen(drawn), "--cols 60 --rows 20");
@@ -447,7 +400,7 @@ TEST(ConsoleDisplay, ATooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   ConsolePresent();
   EXPECT_EQ(term.Take(), "");
   // Resized: the whole picture comes back.
-  ConsoleAttachTerminal(term.drawn, 80, 25);
+  ConsoleAttachTerminal(term.capture.door, 80, 25);
   ConsolePresent();
   drawn += term.Take();
   EXPECT_EQ(Differences(Render(drawn, 80, 25)), "");

@@ -6,23 +6,16 @@
 #include <unistd.h>
 
 #include <regex>
-#include <sstream>
 
 #include "console/console.h"
 #include "door/mirror.h"
 #include "sys/os.h"
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 namespace {
 
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
 
-void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 // DOOR32.SYS, CR LF.
 std::string Door32(const std::string& handle, const std::string& alias, const std::string& minutes,
@@ -50,23 +43,13 @@ std::string DoorSys(const std::string& seconds, const std::string& graphics) {
   return s;
 }
 
-std::vector<std::string> LogLines(const TempDir& dir) {
-  std::vector<std::string> lines;
-  std::istringstream in(dir.Read("Tazvik.Log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Head(int column, int row) { return Esc("[" + std::to_string(row) + ";" + std::to_string(2 * column - 1) + "H") + "{}"; }
 
 // Crash on the walled-off level with 10 points: right to the wall, back.
-void PlayToGameOver(DoorProcess& door, const std::string& headAtWall = Head(6, 2)) {
+testing::AssertionResult PlayToNamePrompt(DoorProcess& door, const std::string& headAtWall = HeadAt(6, 2)) {
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(headAtWall, 10000), std::string::npos);
+  if (door.WaitFor(headAtWall, 10000) == std::string::npos) return testing::AssertionFailure() << "no head at the wall";
   door.Send("4");
-  ASSERT_NE(door.WaitFor("GAMEOVER", 10000), std::string::npos);
-  ASSERT_NE(door.WaitFor("Press any key...", 5000), std::string::npos);
-  door.Send(" ");
+  return ToNamePrompt(door);
 }
 
 TEST(DropE2e, UnusableDropFileGivesOneLineAndTouchesNothing) {
@@ -85,7 +68,7 @@ TEST(DropE2e, UnusableDropFileGivesOneLineAndTouchesNothing) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, "crash");
+    MakeGameDir(dir, {"crash"});
     if (!c.content.empty()) dir.Write("door32.sys", c.content);
     DoorProcess door(dir.path, c.args);
     EXPECT_EQ(door.Wait(5000), 1) << c.line;
@@ -113,19 +96,14 @@ TEST(DropE2e, CallersNameAtTheNamePrompt) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, "walled_off_food");
+    MakeGameDir(dir, {"walled_off_food"});
     dir.Write("door32.sys", Door32(c.handleLine, "Wanda Caller", "45", "1", "2"));
     DoorProcess door(dir.path, c.args);
-    PlayToGameOver(door);
-    ASSERT_NE(door.WaitFor("Please enter your name : " + Esc("[0;37;40;1m") + "Wanda Caller", 5000),
-              std::string::npos)
-        << c.stored;
-    door.Send(c.keys);
-    ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos) << c.stored;
-    door.Send(" ");
-    EXPECT_EQ(door.Wait(5000), 0) << c.stored;
+    ASSERT_TRUE(PlayToNamePrompt(door));
+    ASSERT_NE(door.WaitFor(kNamePrompt + Esc("[0;37;40;1m") + "Wanda Caller", 5000), std::string::npos) << c.stored;
+    EXPECT_TRUE(NameToTheEnd(door, c.keys)) << c.stored;
     EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 6 + c.stored.size()), "10\r\n" + c.stored + "\r\n") << c.stored;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(std::regex_match(log[0], std::regex(kStamp + R"( node 2 pid \d+ start: caller "Wanda Caller", )"
                                                              R"(handle 3 \(socket\), ANSI, time left 45:00, drop file .*door32.sys\r)")))
@@ -137,16 +115,13 @@ TEST(DropE2e, CallersNameAtTheNamePrompt) {
 
 TEST(DropE2e, AvatarGameToTheHallOfFame) {
   TempDir dir;
-  MakeGameDir(dir, "walled_off_food");
+  MakeGameDir(dir, {"walled_off_food"});
   dir.Write("door32.sys", Door32("-1", "Ava", "45", "2", "1"));
   DoorProcess door(dir.path, {"%H", "-D", "door32.sys"});
-  PlayToGameOver(door, std::string("\x16\x08\x02\x0b{}"));
+  ASSERT_TRUE(PlayToNamePrompt(door, std::string("\x16\x08\x02\x0b{}")));
   // AVATAR: colour 15, then the name as it starts out.
-  ASSERT_NE(door.WaitFor("Please enter your name : \x16\x01\x0f" "Ava", 5000), std::string::npos);
-  door.Send("\r");
-  ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
-  door.Send(" ");
-  EXPECT_EQ(door.Wait(5000), 0);
+  ASSERT_NE(door.WaitFor(kNamePrompt + "\x16\x01\x0f" "Ava", 5000), std::string::npos);
+  EXPECT_TRUE(NameToTheEnd(door, "\r"));
   const std::string& sent = door.received;
   // No ANSI code at all (the fixture screens hold none); AVATAR cursor
   // codes, and runs packed: the game-over box's 30 blanks.
@@ -169,7 +144,7 @@ TEST(DropE2e, AvatarGameToTheHallOfFame) {
   EXPECT_EQ(ConsoleRowText(5), std::string(80, ' '));
   EXPECT_EQ(ConsoleScrolls(), 0u);
   EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 9), "10\r\nAva\r\n");
-  EXPECT_NE(LogLines(dir).at(0).find(", AVATAR, "), std::string::npos);
+  EXPECT_NE(SplitLines(dir.Read("Tazvik.Log")).at(0).find(", AVATAR, "), std::string::npos);
 }
 
 TEST(DropE2e, PlainAsciiCallerGetsANoticeOnly) {
@@ -179,13 +154,13 @@ TEST(DropE2e, PlainAsciiCallerGetsANoticeOnly) {
   for (const auto& [name, content] : {std::pair<std::string, std::string>{"door.sys", DoorSys("600", "NG")},
                                       {"door32.sys", Door32("-1", "Wanda", "45", "0", "1")}}) {
     TempDir dir;
-    MakeGameDir(dir, "crash");
+    MakeGameDir(dir, {"crash"});
     dir.Write(name, content);
     DoorProcess door(dir.path, {"%H", "-D", name});
     EXPECT_EQ(door.Wait(5000), 0) << name;
     door.Drain(50);
     EXPECT_EQ(door.received, notice) << name;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u) << name;
     EXPECT_NE(log[0].find(", plain ASCII, "), std::string::npos) << log[0];
     EXPECT_NE(log[1].find(" end: plain-ASCII caller, exit code 0, score 0"), std::string::npos) << log[1];
@@ -196,13 +171,13 @@ TEST(DropE2e, PlainAsciiCallerGetsANoticeOnly) {
 // middle of the level, after the 1-minute warning at the first step.
 TEST(DropE2e, TimeRunsOutMidLevelAndTheScoreIsKept) {
   TempDir dir;
-  MakeGameDir(dir, "walled_off_food");
+  MakeGameDir(dir, {"walled_off_food"});
   dir.Write("door.sys", DoorSys("3", "GR"));
   int64_t start = OsMonotonicMs();
   DoorProcess door(dir.path, {"%H", "-D", "door.sys"});
   door.Send(" 6");
   ASSERT_NE(door.WaitFor(Esc("[25;1H") + Esc("[0;33;40;1m") + "1 minute left for this call", 5000), std::string::npos);
-  ASSERT_NE(door.WaitFor(Head(6, 2), 5000), std::string::npos);
+  ASSERT_NE(door.WaitFor(HeadAt(6, 2), 5000), std::string::npos);
   size_t notice = door.WaitFor("Your time for this call is up.", 13000);
   ASSERT_NE(notice, std::string::npos);
   ASSERT_NE(door.WaitFor("Your score: 10, place 1 in the hall of fame.", 2000, notice), std::string::npos);
@@ -210,7 +185,7 @@ TEST(DropE2e, TimeRunsOutMidLevelAndTheScoreIsKept) {
   EXPECT_GE(OsMonotonicMs() - start, 3000);
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
   EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 20), "10\r\nDora Full Name\r\n");
-  std::vector<std::string> log = LogLines(dir);
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find(" node 5 "), std::string::npos) << log[0];
   EXPECT_NE(log[0].find(", time left 0:03, "), std::string::npos) << log[0];
@@ -236,18 +211,18 @@ TEST(DropE2e, CommandLineHandleWinsOverWhatEachBbsWrites) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, "crash");
+    MakeGameDir(dir, {"crash"});
     std::string file = Door32(c.handle, "Wanda", "45", "1", "1");
     file.replace(0, 1, c.comm);
     dir.Write("door32.sys", file);
-    DoorProcess door(dir.path, c.args, "", [] {
-      dup2(3, 0);
-      dup2(3, 1);
-    });
+    DoorProcess door({.args = c.args, .dir = dir.path, .beforeExec = [] {
+                        dup2(kLaunchHandle, 0);
+                        dup2(kLaunchHandle, 1);
+                      }});
     ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos) << c.bbs;
     door.Send(" \x1bY");
     EXPECT_EQ(door.Wait(5000), 0) << c.bbs;
-    std::vector<std::string> log = LogLines(dir);
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(log.size(), 2u) << c.bbs;
     EXPECT_NE(log[0].find(c.kind), std::string::npos) << c.bbs << ": " << log[0];
     EXPECT_NE(log[1].find(" end: quit, exit code 0"), std::string::npos) << c.bbs << ": " << log[1];
@@ -258,7 +233,7 @@ TEST(DropE2e, CommandLineHandleWinsOverWhatEachBbsWrites) {
 // hangs up mid-level; each has its own start and end line.
 TEST(DropE2e, LogLinesOfTwoDoorsAtOnce) {
   TempDir dir;
-  MakeGameDir(dir, "walled_off_food");
+  MakeGameDir(dir, {"walled_off_food"});
   dir.Write("node1.sys", Door32("-1", "Ann", "45", "1", "1"));
   dir.Write("node2.sys", Door32("-1", "Bob", "45", "1", "2"));
   DoorProcess one(dir.path, {"%H", "-D", "node1.sys"});
@@ -266,20 +241,15 @@ TEST(DropE2e, LogLinesOfTwoDoorsAtOnce) {
   const std::string pid1 = std::to_string(one.pid), pid2 = std::to_string(two.pid);
   one.Send(" 6");
   two.Send(" 6");
-  ASSERT_NE(two.WaitFor(Head(6, 2), 10000), std::string::npos);
-  ASSERT_NE(one.WaitFor(Head(6, 2), 10000), std::string::npos);
+  ASSERT_NE(two.WaitFor(HeadAt(6, 2), 10000), std::string::npos);
+  ASSERT_NE(one.WaitFor(HeadAt(6, 2), 10000), std::string::npos);
   two.HangUp();
   one.Send("4");
   EXPECT_EQ(two.Wait(5000), 1);
-  ASSERT_NE(one.WaitFor("Press any key...", 10000), std::string::npos);
-  one.Send(" ");
-  ASSERT_NE(one.WaitFor("Please enter your name : ", 5000), std::string::npos);
-  one.Send("\r");
-  ASSERT_NE(one.WaitFor("FAME", 5000), std::string::npos);
-  one.Send(" ");
-  EXPECT_EQ(one.Wait(5000), 0);
+  ASSERT_TRUE(ToNamePrompt(one));
+  EXPECT_TRUE(NameToTheEnd(one, "\r"));
 
-  std::vector<std::string> log = LogLines(dir);
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
   ASSERT_EQ(log.size(), 4u);
   std::regex start1(kStamp + " node 1 pid " + pid1 + R"( start: caller "Ann", handle 3 \(socket\), ANSI, time left 45:00, drop file node1.sys\r)");
   std::regex start2(kStamp + " node 2 pid " + pid2 + R"( start: caller "Bob", handle 3 \(socket\), ANSI, time left 45:00, drop file node2.sys\r)");

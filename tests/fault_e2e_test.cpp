@@ -2,8 +2,6 @@
 // up at every stage, a full disk, an unwritable directory, the BBS
 // ending the door, and many nodes finishing at once.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,44 +13,34 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 // Generous: the point is "promptly, not after the two-minute key time-out".
 constexpr int kPromptMs = 5000;
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 struct HangUpCase {
   const char* stage;
   const char* level;
   const char* keys;     // sent before waiting for `waitFor`
-  const char* waitFor;  // the stage has been reached
+  std::string waitFor;  // the stage has been reached
   const char* trace;    // every key handed out before the hang-up
   const char* scores;   // Tazvik.HiS afterwards ("" = absent)
 };
 
 TEST(Fault, CallerHangingUpAtAnyStageEndsTheDoorWithCodeOne) {
-  const std::string stored = "10\r\nAnn\r\n\r\n" + [] {
-    std::string s;
-    for (int i = 0; i < 14; i++) s += "0\r\n\r\n\r\n";
-    return s;
-  }();
+  const std::string stored = TableOfOne("10", "Ann");
   const HangUpCase cases[] = {
       {"opening screen", "one_food", "", "OPENING", "", ""},
-      {"mid-level, snake moving", "corridor", " 6", "\x1b[2;7H{}", "<32>6", ""},
+      {"mid-level, snake moving", "corridor", " 6", HeadAt(4, 2), "<32>6", ""},
       {"result box", "one_food", " 6", "Press any key...", "<32>6", ""},
       {"name prompt", "crash", " 6..4. ", "Please enter your name : ", "<32>6..4.<32>", ""},
-      {"name half typed", "crash", " 6..4. An", "\x1b[0;37;40;1mAn", "<32>6..4.<32>An", ""},
+      {"name half typed", "crash", " 6..4. An", Esc("[0;37;40;1m") + "An", "<32>6..4.<32>An", ""},
       {"hall of fame", "crash", " 6..4. Ann\r", "FAME", "<32>6..4.<32>Ann<13>", stored.c_str()},
   };
   for (const HangUpCase& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, c.level);
+    MakeGameDir(dir, {c.level});
     DoorProcess door(dir.path, {"%H"});
     door.Send(c.keys);
     ASSERT_NE(door.WaitFor(c.waitFor, 10000), std::string::npos) << c.stage;
@@ -65,14 +53,14 @@ TEST(Fault, CallerHangingUpAtAnyStageEndsTheDoorWithCodeOne) {
 
 TEST(Fault, FullDiskWhileWritingScoresKeepsTheOldTable) {
   TempDir dir;
-  MakeGameDir(dir, "crash");
+  MakeGameDir(dir, {"crash"});
   std::string table;
   for (int i = 15; i >= 1; i--) table += std::to_string(i) + "\r\nplayer " + std::to_string(i) + "\r\nsaved\r\n";
   dir.Write("Tazvik.HiS", table);
-  DoorProcess door(dir.path, {"%H"}, "", [] {
-    rlimit limit{200, 200};  // room for the trace, not for a new table
-    setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  DoorProcess door({.args = {"%H"}, .dir = dir.path, .beforeExec = [] {
+                      rlimit limit{200, 200};  // room for the trace, not for a new table
+                      setrlimit(RLIMIT_FSIZE, &limit);
+                    }});
   // The crash step takes the "." (every step takes one queued key).
   door.Send(" 6..4. Ann\r ");
   EXPECT_EQ(door.Wait(15000), EFBIG);
@@ -87,7 +75,7 @@ TEST(Fault, FullDiskWhileWritingScoresKeepsTheOldTable) {
 
 TEST(Fault, TraceThatCannotBeCreatedEndsBeforeAnythingIsSent) {
   TempDir dir;
-  MakeGameDir(dir, "one_food");
+  MakeGameDir(dir, {"one_food"});
   mkdir((dir.path + "/Kestrap.Tra").c_str(), 0755);  // a directory in its place
   DoorProcess door(dir.path, {"%H"});
   EXPECT_EQ(door.Wait(kPromptMs), EISDIR);
@@ -98,10 +86,10 @@ TEST(Fault, TraceThatCannotBeCreatedEndsBeforeAnythingIsSent) {
 TEST(Fault, TerminationSignalsCloseTheTrace) {
   for (int sig : {SIGTERM, SIGHUP}) {
     TempDir dir;
-    MakeGameDir(dir, "corridor");
+    MakeGameDir(dir, {"corridor"});
     DoorProcess door(dir.path, {"%H"});
     door.Send(" 6");
-    ASSERT_NE(door.WaitFor("\x1b[2;9H{}", 10000), std::string::npos);
+    ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), std::string::npos);
     kill(door.pid, sig);
     EXPECT_EQ(door.Wait(kPromptMs), 1) << sig;
     EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6") << sig;
@@ -112,49 +100,18 @@ TEST(Fault, TerminationSignalsCloseTheTrace) {
 // in its own mode and off the alternate screen.
 TEST(Fault, TerminationSignalRestoresTheLocalTerminal) {
   TempDir dir;
-  MakeGameDir(dir, "corridor");
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(99);
-    execl(TAZVIK_BINARY, TAZVIK_BINARY, "0", static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  std::string seen;
-  auto readFor = [&](int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-      char buf[4096];
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n > 0) seen.append(buf, static_cast<size_t>(n));
-      }
-    }
-  };
-  readFor(1000);
-  termios during{};
-  ASSERT_EQ(tcgetattr(master, &during), 0);
-  EXPECT_EQ(during.c_lflag & ECHO, 0u) << "the game reads keys raw";
-  kill(pid, SIGTERM);
-  int status = 0;
-  pid_t done = 0;
-  for (int waited = 0; waited < kPromptMs && done == 0; waited += 10) {
-    readFor(10);
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) usleep(10000);
-  }
-  ASSERT_EQ(done, pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
+  MakeGameDir(dir, {"corridor"});
+  OperatorTerminal terminal;
+  DoorProcess game(LocalGame(dir.path, terminal));
+  terminal.Read(1000);
+  EXPECT_EQ(terminal.Modes().c_lflag & ECHO, 0u) << "the game reads keys raw";
+  kill(game.pid, SIGTERM);
+  EXPECT_EQ(game.Wait(kPromptMs, [&] { terminal.Read(10); }), 1);
+  termios after = terminal.Modes();
   EXPECT_NE(after.c_lflag & ECHO, 0u);
   EXPECT_NE(after.c_lflag & ICANON, 0u);
-  EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos) << "the game took over the screen";
-  EXPECT_NE(seen.rfind("\x1b[?1049l"), std::string::npos) << "and gave it back";
-  close(master);
+  EXPECT_NE(terminal.seen.find(kViewEnter), std::string::npos) << "the game took over the screen";
+  EXPECT_NE(terminal.seen.rfind(Esc("[?1049l")), std::string::npos) << "and gave it back";
 }
 
 // Twenty games reach the name prompt, then all names arrive at once.
@@ -162,14 +119,14 @@ TEST(Fault, TerminationSignalRestoresTheLocalTerminal) {
 // fifteen best, in order, none lost to a race.
 TEST(Fault, TwentyGamesEndingTogetherKeepEveryQualifyingScore) {
   TempDir dir;
-  MakeGameDir(dir, "row_of_food");
+  MakeGameDir(dir, {"row_of_food"});
   constexpr int kGames = 20;
   std::vector<std::unique_ptr<DoorProcess>> games;
   for (int i = 1; i <= kGames; i++) {
     games.push_back(std::make_unique<DoorProcess>(dir.path, std::vector<std::string>{"%H"}));
     games.back()->Send(" 6" + std::string(static_cast<size_t>(i), '.') + "4. ");
   }
-  for (auto& g : games) ASSERT_NE(g->WaitFor("Please enter your name : ", 30000), std::string::npos);
+  for (auto& g : games) ASSERT_NE(g->WaitFor(kNamePrompt, 30000), std::string::npos);
   for (int i = 1; i <= kGames; i++) games[static_cast<size_t>(i - 1)]->Send("node" + std::to_string(i) + "\r ");
   for (auto& g : games) EXPECT_EQ(g->Wait(30000), 0);
   std::string expected;

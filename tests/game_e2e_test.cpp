@@ -2,26 +2,9 @@
 // socketpair end as the handle, keys written in, the stream read out.
 #include <gtest/gtest.h>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static std::string Blocks(int n) { return std::string(static_cast<size_t>(2 * n), '\xdb'); }
-
-// A run directory with the fixture screens and the given levels as
-// Tazvik.1, Tazvik.2, ...
-static void MakeGameDir(const TempDir& dir, const std::vector<std::string>& levels) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  for (size_t i = 0; i < levels.size(); i++) {
-    dir.CopyFixture("e2e/" + levels[i] + ".lvl", "Tazvik." + std::to_string(i + 1));
-  }
-}
-
-static std::string EmptyEntries(int n) {
-  std::string s;
-  for (int i = 0; i < n; i++) s += "0\r\n\r\n\r\n";
-  return s;
-}
 
 TEST(Game, OpeningScreenWaitsForAKeyThenDrawsLevelOne) {
   TempDir dir;
@@ -72,13 +55,10 @@ TEST(Game, CrashGameOverNameHallOfFameAndExitZero) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   DoorProcess door(dir.path, {"%H"});
-  // Open; right, eat two, reverse into the body.
-  door.Send(" 6..4");
-  ASSERT_NE(door.WaitFor("GAMEOVER", 10000), std::string::npos);
-  ASSERT_NE(door.WaitFor(" Your score : 10" + std::string(14, ' '), 5000), std::string::npos);
-  ASSERT_NE(door.WaitFor("Press any key...", 5000), std::string::npos);
-  door.Send(" ");
-  ASSERT_NE(door.WaitFor("Please enter your name : ", 5000), std::string::npos);
+  door.Send(kCrashKeys);
+  ASSERT_TRUE(ToNamePrompt(door));
+  size_t over = door.received.find("GAMEOVER");
+  EXPECT_NE(door.received.find(" Your score : 10" + std::string(14, ' '), over), std::string::npos);
   door.Send("Ann\r");
   ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
   // Place 1 blinks in yellow, the score ends in column 9.
@@ -86,7 +66,7 @@ TEST(Game, CrashGameOverNameHallOfFameAndExitZero) {
             std::string::npos);
   door.Send(" ");
   EXPECT_EQ(door.Wait(5000), 0);
-  EXPECT_EQ(dir.Read("Tazvik.HiS"), "10\r\nAnn\r\n\r\n" + EmptyEntries(14));
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Ann"));
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
 }
 
@@ -97,20 +77,16 @@ TEST(Game, KeysDuringTheCrashAnimationAnswerNothing) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   DoorProcess door(dir.path, {"%H"});
-  door.Send(" 6..4");
+  door.Send(kCrashKeys);
   // The first frame: dark grey capitals on the crash cell.
   ASSERT_NE(door.WaitFor(Esc("[0;30;40;1m") + Esc("[2;7H") + "OO", 10000), std::string::npos);
   door.Send("662 \r8");
-  ASSERT_NE(door.WaitFor("Press any key...", 5000), std::string::npos);
+  ASSERT_NE(door.WaitFor(kPressAnyKey, 5000), std::string::npos);
   door.Drain(500);
-  EXPECT_EQ(door.received.find("Please enter your name : "), std::string::npos) << "the box was answered unseen";
-  door.Send(" ");
-  ASSERT_NE(door.WaitFor("Please enter your name : ", 5000), std::string::npos);
-  door.Send("Ann\r");
-  ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
-  door.Send(" ");
-  EXPECT_EQ(door.Wait(5000), 0);
-  EXPECT_EQ(dir.Read("Tazvik.HiS"), "10\r\nAnn\r\n\r\n" + EmptyEntries(14));
+  EXPECT_EQ(door.received.find(kNamePrompt), std::string::npos) << "the box was answered unseen";
+  ASSERT_TRUE(ToNamePrompt(door));
+  EXPECT_TRUE(NameToTheEnd(door, "Ann\r"));
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Ann"));
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
 }
 
@@ -121,7 +97,7 @@ TEST(Game, QuitLeavesTheHighScoresUntouched) {
   dir.Write("Tazvik.HiS", table);
   DoorProcess door(dir.path, {"%H"});
   door.Send(" \x1b");
-  ASSERT_NE(door.WaitFor("Do you really want do quit Tazvik (Y/N) ?", 5000), std::string::npos);
+  ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), std::string::npos);
   door.Send("qY");
   EXPECT_EQ(door.Wait(5000), 0);
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);

@@ -65,15 +65,18 @@ std::string Listing(const std::vector<Entry>& entries, int place) {
   return out;
 }
 
-std::vector<Entry> FullTable() {
+// Fifteen entries from `top` down in steps, named from `prefix` and the place.
+std::vector<Entry> Numbered(const std::string& prefix, int32_t top, int32_t step) {
   std::vector<Entry> t;
   for (int i = 0; i < 15; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "Player %02d", i + 1);
-    t.push_back({1500 - 100 * i, name, ""});
+    std::string place = std::to_string(i + 1);
+    t.push_back({top - step * i, prefix + (i < 9 ? "0" : "") + place, ""});
   }
   return t;
 }
+
+// full_1500_down_to_100.his
+std::vector<Entry> FullTable() { return Numbered("Player ", 1500, 100); }
 
 std::vector<Entry> Insert(std::vector<Entry> t, int place, Entry e) {
   t = Fifteen(t);
@@ -82,15 +85,8 @@ std::vector<Entry> Insert(std::vector<Entry> t, int place, Entry e) {
   return t;
 }
 
-std::vector<Entry> TwentyEntriesFirstFifteen() {
-  std::vector<Entry> t;
-  for (int i = 0; i < 15; i++) {
-    char name[8];
-    snprintf(name, sizeof name, "E%02d", i + 1);
-    t.push_back({2000 - 10 * i, name, ""});
-  }
-  return t;
-}
+// The first fifteen of twenty_entries.his.
+std::vector<Entry> TwentyEntriesFirstFifteen() { return Numbered("E", 2000, 10); }
 
 struct HiCase {
   const char* label;
@@ -189,12 +185,19 @@ TEST_P(HighScoreTest, PlacesWritesAndLists) {
 INSTANTIATE_TEST_SUITE_P(Files, HighScoreTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HiCase>& info) { return std::string(info.param.label); });
 
-TEST(HighScore, FirstScoreCreatesTheFile) {
+// A fresh door that gives up on a missing key after 2 s, and a directory
+// with the hall-of-fame screen and the given table (a fixture, or none).
+static void PrepareDoor(const TempDir& dir, const char* table) {
   ResetAll();
   HaltOnTimeout = false;
   DoorSetKeyTimeout(2000);
-  TempDir dir;
+  if (table != nullptr) dir.CopyFixture(table, "Tazvik.HiS");
   dir.Write("Tazvik.Fam", kFam);
+}
+
+TEST(HighScore, FirstScoreCreatesTheFile) {
+  TempDir dir;
+  PrepareDoor(dir, nullptr);
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Ann\rk"));
@@ -218,12 +221,8 @@ TEST(HighScore, FirstScoreCreatesTheFile) {
 }
 
 TEST(HighScore, EvenPlaceBlinksWhite) {
-  ResetAll();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(2000);
   TempDir dir;
-  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
-  dir.Write("Tazvik.Fam", kFam);
+  PrepareDoor(dir, "hiscore/full_1500_down_to_100.his");
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Kim\rk"));
@@ -237,6 +236,12 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
 }
 
+// One end of a game in a child in dir, as the door's user when asked (and
+// we are root): the total, the keys (name, then the listing's key).
+// Returns the exit code (128 + signal when killed); report gets stdout.
+int EndGameInChild(const std::string& dir, int32_t total, const std::string& keys, std::string& report,
+                   bool asDoorUser = true);
+
 // A score word that is no 32-bit number ends the program with error 106
 // before anything is written.
 TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
@@ -244,31 +249,8 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
     TempDir dir;
     dir.CopyFixture(std::string("hiscore/") + fixture, "Tazvik.HiS");
     std::string before = dir.Read("Tazvik.HiS");
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(out[0]);
-      dup2(out[1], 1);
-      if (chdir(dir.path.c_str()) != 0) _exit(99);
-      ResetAll();
-      HaltOnTimeout = false;
-      DoorSetKeyTimeout(500);
-      DoorStuffKeys(Text("Ann\rk"));
-      UpdateHighScores(10000);
-      _exit(0);
-    }
-    close(out[1]);
     std::string report;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << fixture;
-    EXPECT_EQ(WEXITSTATUS(status), 106) << fixture;
+    EXPECT_EQ(EndGameInChild(dir.path, 10000, "Ann\rk", report, false), 106) << fixture;
     EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
     EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
   }
@@ -294,9 +276,8 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode;
 }
 
-// One end of a game as the door's user in dir: the total, the keys (name,
-// then the listing's key). Returns the exit code; report gets stdout.
-int EndGameAsDoorUser(const std::string& dir, int32_t total, const std::string& keys, std::string& report) {
+int EndGameInChild(const std::string& dir, int32_t total, const std::string& keys, std::string& report,
+                   bool asDoorUser) {
   int out[2];
   if (pipe(out) != 0) return -1;
   fflush(nullptr);
@@ -305,7 +286,7 @@ int EndGameAsDoorUser(const std::string& dir, int32_t total, const std::string& 
   if (pid == 0) {
     close(out[0]);
     dup2(out[1], 1);
-    if (AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kDoorUser) != 0 || setuid(kDoorUser) != 0)) _exit(97);
+    if (asDoorUser && AsRoot() && (setgroups(0, nullptr) != 0 || setgid(kDoorUser) != 0 || setuid(kDoorUser) != 0)) _exit(97);
     if (chdir(dir.c_str()) != 0) _exit(99);
     ResetAll();
     HaltOnTimeout = false;
@@ -362,7 +343,7 @@ TEST(HighScoreFile, DirectoryTheDoorMayNotWriteIn) {
     ASSERT_EQ(stat(table.c_str(), &old), 0);
 
     std::string report;
-    int code = EndGameAsDoorUser(dir.path, c.total, c.enters ? "Kim\rk" : "k", report);
+    int code = EndGameInChild(dir.path, c.total, c.enters ? "Kim\rk" : "k", report);
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);  // lets TempDir clean up
 
     EXPECT_EQ(code, 0) << report;
@@ -402,7 +383,7 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 
   std::string report;
-  EXPECT_EQ(EndGameAsDoorUser(door.path, 1450, "Kim\rk", report), 0) << report;
+  EXPECT_EQ(EndGameInChild(door.path, 1450, "Kim\rk", report), 0) << report;
 
   EXPECT_TRUE(S_ISLNK(ModeOf(link)));
   EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
@@ -417,12 +398,8 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
 // it (root may set any).
 TEST(HighScoreFile, ReplacementKeepsModeAndGroup) {
   if (!AsRoot()) GTEST_SKIP() << "needs a group other than our own";
-  ResetAll();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(2000);
   TempDir dir;
-  dir.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
-  dir.Write("Tazvik.Fam", kFam);
+  PrepareDoor(dir, "hiscore/full_1500_down_to_100.his");
   const std::string table = dir.path + "/Tazvik.HiS";
   ASSERT_EQ(chown(table.c_str(), 0, kDoorUser), 0);
   ASSERT_EQ(chmod(table.c_str(), 0664), 0);

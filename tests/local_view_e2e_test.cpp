@@ -8,16 +8,10 @@
 
 #include <string>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static const size_t npos = std::string::npos;
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 static bool Raw(const termios& t) {
   return (t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0;
@@ -29,32 +23,39 @@ static void ExpectModesAsBefore(const termios& before, const termios& after, con
   EXPECT_EQ(after.c_oflag, before.c_oflag) << when;
 }
 
-static const std::string kEnter = "\x1b[?1049h";
-static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// A run directory on the corridor level and the operator's terminal, its
+// modes taken before any door starts.
+class LocalView : public testing::Test {
+ protected:
+  void SetUp() override {
+    MakeGameDir(dir, {"corridor"});
+    before = op.Modes();
+  }
+  TempDir dir;
+  OperatorTerminal op;
+  termios before{};
+};
 
 // A terminal that takes nothing (full, then stopped with XOFF before the
 // door started) does not stop the game, nor the door's end when the
 // caller hangs up; once it reads again, the view catches up.
-TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
-  TempDir dir;
-  MakeGameDir(dir, "corridor");
-  OperatorTerminal op;
-  termios before = op.Modes();
+TEST_F(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
   size_t junk = op.Fill();
   ASSERT_GT(junk, 0u);
   op.Type("\x13");
-  DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess door(DoorWithView(dir.path, op));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos) << "the game stood still with its view";
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos) << "the game stood still with its view";
   EXPECT_TRUE(Raw(op.Modes()));
   op.Type("\x13");  // and again, now that the door holds the terminal
-  ASSERT_NE(door.WaitFor(Esc("[2;13H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(7, 2), 10000), npos);
 
   // Reading again: the junk, then the view, up to the moving snake.
   op.Read(200);
   ASSERT_GE(op.seen.size(), junk);
   EXPECT_EQ(op.seen.find_first_not_of('x'), junk);
-  size_t view = op.WaitFor(kEnter, 3000, junk);
+  size_t view = op.WaitFor(kViewEnter, 3000, junk);
   EXPECT_EQ(view, junk);
   EXPECT_NE(op.WaitFor("{}", 3000, view), npos) << "the view did not catch up";
 
@@ -69,24 +70,20 @@ TEST(LocalView, TerminalThatTakesNothingNeverHoldsTheGame) {
 // What the operator types (words, a steering key, XOFF) is not echoed
 // into the view, not handed to the game, does not stop the view, and is
 // not left for the BBS to read after the door.
-TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
-  TempDir dir;
-  MakeGameDir(dir, "corridor");
-  OperatorTerminal op;
-  termios before = op.Modes();
-  DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+TEST_F(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
+  DoorProcess door(DoorWithView(dir.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
   EXPECT_TRUE(Raw(op.Modes()));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos);
   op.Read(100);
   size_t mark = op.seen.size();
   op.Type("HELLO 8\r\x13");
   // The snake goes on to the right: an 8 taken would have turned it into the wall.
-  ASSERT_NE(door.WaitFor(Esc("[2;19H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(10, 2), 10000), npos);
   EXPECT_NE(op.WaitFor("{}", 3000, mark), npos) << "the view stopped after XOFF";
   door.Send("\x1b");
-  ASSERT_NE(door.WaitFor("Do you really want do quit Tazvik (Y/N) ?", 5000), npos);
+  ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), npos);
   door.Send("Y");
   EXPECT_EQ(door.Wait(5000), 0);
   op.Read(100);
@@ -95,8 +92,8 @@ TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   EXPECT_EQ(op.seen.find("HELLO"), npos);
   EXPECT_EQ(op.seen.find("Do you really want"), op.seen.rfind("Do you really want")) << "drawn once";
   EXPECT_NE(op.seen.find("Do you really want"), npos);
-  ASSERT_GE(op.seen.size(), kLeave.size());
-  EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave);
+  ASSERT_GE(op.seen.size(), kViewLeave.size());
+  EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave);
   ExpectModesAsBefore(before, op.Modes(), "after the end");
   EXPECT_EQ(op.LeftToRead(), "");
 }
@@ -104,32 +101,30 @@ TEST(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
 // Two doors started from one terminal: the first draws, the second keeps
 // its view in memory (and its hands off the terminal's modes) until the
 // first ends, then takes over with a whole repaint.
-TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
-  TempDir first, second;
-  MakeGameDir(first, "corridor");
-  MakeGameDir(second, "corridor");
+TEST_F(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
+  TempDir& first = dir;
+  TempDir second;
+  MakeGameDir(second, {"corridor"});
   std::string screen = second.Read("Tazvik.Ope");
   size_t at = screen.find("OPENING");
   ASSERT_NE(at, npos);
   second.Write("Tazvik.Ope", screen.replace(at, 7, "SECONDS"));
-  OperatorTerminal op;
-  termios before = op.Modes();
 
-  DoorProcess one(first.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess one(DoorWithView(first.path, op));
   ASSERT_NE(op.WaitFor("OPENING", 5000), npos);
-  DoorProcess two(second.path, {"%H"}, "", op.AsStandardOutput());
+  DoorProcess two(DoorWithView(second.path, op));
   ASSERT_NE(two.WaitFor("SECONDS", 5000), npos);
   one.Send(" 6");
-  ASSERT_NE(one.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(one.WaitFor(HeadAt(5, 2), 10000), npos);
   op.Read(300);
   EXPECT_EQ(op.seen.find("SECONDS"), npos) << "the second door drew over the first";
-  EXPECT_EQ(op.seen.find(kEnter, 1), npos);
+  EXPECT_EQ(op.seen.find(kViewEnter, 1), npos);
 
   one.HangUp();
   EXPECT_EQ(one.Wait(2000), 1);
-  size_t left = op.WaitFor(kLeave, 2000);
+  size_t left = op.WaitFor(kViewLeave, 2000);
   ASSERT_NE(left, npos);
-  size_t again = op.WaitFor(kEnter, 3000, left);
+  size_t again = op.WaitFor(kViewEnter, 3000, left);
   ASSERT_NE(again, npos) << "nobody took over";
   EXPECT_NE(op.WaitFor("SECONDS", 3000, again), npos);
   EXPECT_TRUE(Raw(op.Modes()));
@@ -137,19 +132,15 @@ TEST(LocalView, TwoDoorsOnOneTerminalDrawOneAtATime) {
   two.HangUp();
   EXPECT_EQ(two.Wait(2000), 1);
   op.Read(100);
-  EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave);
+  EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave);
   ExpectModesAsBefore(before, op.Modes(), "after both");
 }
 
 // --no-local: the terminal is neither drawn on nor put into another mode.
-TEST(LocalView, NoLocalLeavesTheTerminalAlone) {
-  TempDir dir;
-  MakeGameDir(dir, "corridor");
-  OperatorTerminal op;
-  termios before = op.Modes();
-  DoorProcess door(dir.path, {"%H", "--no-local"}, "", op.AsStandardOutput());
+TEST_F(LocalView, NoLocalLeavesTheTerminalAlone) {
+  DoorProcess door(DoorWithView(dir.path, op, {"%H", "--no-local"}));
   door.Send(" 6");
-  ASSERT_NE(door.WaitFor(Esc("[2;9H{}"), 10000), npos);
+  ASSERT_NE(door.WaitFor(HeadAt(5, 2), 10000), npos);
   ExpectModesAsBefore(before, op.Modes(), "during the game");
   door.HangUp();
   EXPECT_EQ(door.Wait(2000), 1);

@@ -220,7 +220,7 @@ TEST(Output, LocalModePacksNothingAndSendsNothing) {
 TEST(Output, OneWritePerTextAndPerCode) {
   for (uint8_t mode : {0, 1}) {
     ResetAll();
-    PacketWire wire;
+    Wire wire(kCaptureWrites);
     TermMode = mode;
     DoorWrite(T("hello"));
     DoorGotoXY(3, 4);
@@ -238,7 +238,7 @@ TEST(Output, OneWritePerTextAndPerCode) {
 
 TEST(Output, EmptyTextIsOneZeroByteWriteAndReachesTheMirror) {
   ResetAll();
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   DoorWrite(T("\x1b[1"));
   DoorWrite(Text());
   DoorWrite(T("0;5H"));

@@ -161,35 +161,12 @@ struct Screen {
   std::string cursor;
 };
 
-static std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < s.size()) {
-    size_t nl = s.find('\n', at);
-    if (nl == std::string::npos) nl = s.size();
-    out.push_back(s.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return out;
-}
-
-static std::vector<std::string> Glyphs(const std::string& line) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < line.size();) {
-    unsigned char lead = static_cast<unsigned char>(line[i]);
-    size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    out.push_back(line.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // The ansi-screen --attrs format: 25 text lines, 25 attribute lines, cursor.
 static bool Parse(const std::string& dump, Screen& s) {
-  std::vector<std::string> lines = Lines(dump);
+  std::vector<std::string> lines = SplitLines(dump);
   if (lines.size() != 51) return false;
   for (int r = 0; r < 25; r++) {
-    s.glyphs.push_back(Glyphs(lines[r]));
+    s.glyphs.push_back(Utf8Glyphs(lines[r]));
     if (s.glyphs.back().size() != 80) return false;
     s.attrs.push_back(lines[25 + r]);
     if (s.attrs.back().size() != 160) return false;

@@ -41,7 +41,7 @@ TEST_P(ScreenBlockTest, FileGoesOutInBlocksOf255) {
   std::string content = Pattern(c.size);
   dir.Write("Tazvik.Ope", content);
   ChangeDir cd(dir.path);
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   ShowScreen(Text("Tazvik.Ope"));
 
   std::vector<std::string> writes = wire.Writes();
@@ -79,7 +79,7 @@ TEST(ShowScreen, MissingFileShowsMessageTopLeftInLightCyan) {
   TempDir dir;
   ChangeDir cd(dir.path);
   ConsoleGoto(30, 12);
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   ShowScreen(Text("Tazvik.Ope"));
 
   std::vector<std::string> want = {kCyan, kClearScreen, "Screen missing : Tazvik.Ope"};
@@ -111,7 +111,7 @@ TEST(ShowScreen, CodeSplitByBlockBoundaryTakesEffect) {
   std::string content = dir.Read("Tazvik.Fam");
   ASSERT_EQ(content[254], '\x1b');
   ChangeDir cd(dir.path);
-  PacketWire wire;
+  Wire wire(kCaptureWrites);
   ShowScreen(Text("Tazvik.Fam"));
 
   std::vector<std::string> writes = wire.Writes();

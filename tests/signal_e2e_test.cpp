@@ -10,24 +10,17 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static const size_t npos = std::string::npos;
-static const std::string kLeave = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-static void MakeGameDir(const TempDir& dir, const std::string& level) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
-  }
-  dir.CopyFixture("e2e/" + level + ".lvl", "Tazvik.1");
-}
 
 struct WaitCase {
   const char* where;
   const char* level;
   bool viewStalled;     // the operator's terminal takes nothing
   const char* keys;
-  const char* waitFor;  // seen by the caller once the door waits there
+  std::string waitFor;  // seen by the caller once the door waits there
   int signal;
   const char* trace;
 };
@@ -36,19 +29,19 @@ TEST(Signal, EndsTheDoorWhereverItWaits) {
   const WaitCase cases[] = {
       {"opening screen, waiting for a key", "corridor", false, "", "OPENING", SIGTERM, ""},
       {"quit prompt", "corridor", false, " \x1b", "(Y/N) ?", SIGTERM, "<32><27>"},
-      {"snake moving, pace sleeps", "corridor", false, " 6", "\x1b[2;9H{}", SIGHUP, "<32>6"},
+      {"snake moving, pace sleeps", "corridor", false, " 6", HeadAt(5, 2), SIGHUP, "<32>6"},
       {"crash animation", "crash", false, " 6..4", "OO", SIGTERM, "<32>6..4"},
-      {"view stalled", "corridor", true, " 6", "\x1b[2;9H{}", SIGINT, "<32>6"},
+      {"view stalled", "corridor", true, " 6", HeadAt(5, 2), SIGINT, "<32>6"},
   };
   for (const WaitCase& c : cases) {
     TempDir dir;
-    MakeGameDir(dir, c.level);
+    MakeGameDir(dir, {c.level});
     OperatorTerminal op;
     termios before = op.Modes();
     if (c.viewStalled) {
       ASSERT_GT(op.Fill(), 0u);
     }
-    DoorProcess door(dir.path, {"%H"}, "", op.AsStandardOutput());
+    DoorProcess door(DoorWithView(dir.path, op));
     door.Send(c.keys);
     ASSERT_NE(door.WaitFor(c.waitFor, 10000), npos) << c.where;
     kill(door.pid, c.signal);
@@ -59,8 +52,8 @@ TEST(Signal, EndsTheDoorWhereverItWaits) {
     EXPECT_EQ(after.c_iflag, before.c_iflag) << c.where;
     if (!c.viewStalled) {
       op.Read(100);
-      ASSERT_GE(op.seen.size(), kLeave.size()) << c.where;
-      EXPECT_EQ(op.seen.substr(op.seen.size() - kLeave.size()), kLeave) << c.where;
+      ASSERT_GE(op.seen.size(), kViewLeave.size()) << c.where;
+      EXPECT_EQ(op.seen.substr(op.seen.size() - kViewLeave.size()), kViewLeave) << c.where;
     }
   }
 }
@@ -73,7 +66,7 @@ TEST(Signal, TraceStaysExactWhenTheSignalLandsDuringHeavyTraceWrites) {
   while (flood.size() < 100000) flood += "ABCDEFGHIJKLM";  // neither Y nor N
   for (off_t killAt : {4096, 2 * 4096 + 1}) {
     TempDir dir;
-    MakeGameDir(dir, "corridor");
+    MakeGameDir(dir, {"corridor"});
     DoorProcess door(dir.path, {"%H"});
     door.Send(" \x1b");
     ASSERT_NE(door.WaitFor("(Y/N) ?", 10000), npos);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <regex>
-#include <sstream>
 
 #include "door/door.h"
 #include "door/input.h"
@@ -21,12 +20,6 @@
 
 static const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
 
-static std::vector<std::string> LogLines(const TempDir& dir) {
-  std::vector<std::string> lines;
-  std::istringstream in(dir.Read("Tazvik.Log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 static DropInfo SampleDrop() {
   DropInfo drop;
@@ -143,7 +136,7 @@ TEST(SysopLog, EndLineForEveryWayOut) {
     close(out[0]);
     ASSERT_TRUE(WIFEXITED(status)) << c.why;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.why;
-    std::vector<std::string> lines = LogLines(dir);
+    std::vector<std::string> lines = SplitLines(dir.Read("Tazvik.Log"));
     ASSERT_EQ(lines.size(), 2u) << c.why;
     std::string who = " node 3 pid " + std::to_string(pid) + " ";
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(kStamp + who + "start: .*\r"))) << lines[0];
@@ -178,7 +171,7 @@ TEST(SysopLog, LinesFromSeveralProcessesNeverMix) {
     pids.push_back(pid);
   }
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
-  std::vector<std::string> lines = LogLines(dir);
+  std::vector<std::string> lines = SplitLines(dir.Read("Tazvik.Log"));
   ASSERT_EQ(lines.size(), static_cast<size_t>(kProcesses * kLines));
   int perNode[kProcesses + 1] = {};
   std::regex whole(kStamp + R"( node (\d) pid \d+ end: ended, exit code 0, score 0\r)");

@@ -8,67 +8,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <memory>
 #include <string>
 
-#include "tests/support/harness.h"
+#include "tests/support/e2e.h"
 
 static const char* const kTelnetClient = "/usr/bin/inetutils-telnet";
-
-// The client in a pseudo-terminal of 80x25, as a caller runs it.
-struct TelnetClient {
-  int pid = -1;
-  int terminal = -1;  // the pty master: what the caller types and sees
-  std::string screen;
-
-  explicit TelnetClient(int port) {
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    pid = forkpty(&terminal, nullptr, nullptr, &size);
-    if (pid == 0) {
-      setenv("TERM", "xterm", 1);
-      std::string portText = std::to_string(port);
-      execl(kTelnetClient, "telnet", "127.0.0.1", portText.c_str(), static_cast<char*>(nullptr));
-      _exit(97);
-    }
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
-  }
-  ~TelnetClient() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (terminal >= 0) close(terminal);
-  }
-  void Type(const std::string& keys) const {
-    ssize_t n = write(terminal, keys.data(), keys.size());
-    ASSERT_EQ(n, static_cast<ssize_t>(keys.size()));
-  }
-  // Reads the terminal until `pattern` shows after `from`.
-  size_t WaitFor(const std::string& pattern, int timeoutMs, size_t from = 0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t at = screen.find(pattern, from);
-      if (at != std::string::npos) return at;
-      if (std::chrono::steady_clock::now() >= end) return std::string::npos;
-      pollfd p{terminal, POLLIN, 0};
-      if (poll(&p, 1, 50) > 0) {
-        char buf[4096];
-        ssize_t n = read(terminal, buf, sizeof buf);
-        if (n > 0) screen.append(buf, static_cast<size_t>(n));
-        if (n == 0 || (n < 0 && errno == EIO)) return std::string::npos;  // the client ended
-      }
-    }
-  }
-};
 
 // A listening socket on 127.0.0.1 and a free port.
 static int Listen(int& port) {
@@ -102,84 +50,91 @@ static void SocketAsStandardStreams() {
   close(3);
 }
 
-static void MakeGameDir(const TempDir& dir) {
-  for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) {
-    dir.CopyFixture(std::string("e2e/") + screen, screen);
+// A caller's telnet client connected to the door: the client in a
+// terminal of 80x25 as a caller runs it, the door on the connection it
+// made, as the given arguments (after the handle 1) describe the line.
+struct Call {
+  OperatorTerminal client;  // what the caller types and sees
+  std::unique_ptr<DoorProcess> telnet, door;
+};
+
+static testing::AssertionResult Connect(Call& call, const TempDir& dir, const std::vector<std::string>& options) {
+  if (access(kTelnetClient, X_OK) != 0) {
+    return testing::AssertionFailure() << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
   }
-  dir.CopyFixture("e2e/crash.lvl", "Tazvik.1");
+  int port = 0;
+  int listener = Listen(port);
+  if (listener < 0) return testing::AssertionFailure() << "no port to listen on";
+  call.telnet = std::make_unique<DoorProcess>(LaunchSpec{.binary = kTelnetClient,
+                                                         .args = {"127.0.0.1", std::to_string(port)},
+                                                         .socket = false,
+                                                         .env = {"TERM=xterm"},
+                                                         .beforeExec = call.client.AsOwnTerminal()});
+  int connection = AcceptWithin(listener, 10000);
+  close(listener);
+  if (connection < 0) return testing::AssertionFailure() << "the client never connected";
+  std::vector<std::string> args{"1"};
+  args.insert(args.end(), options.begin(), options.end());
+  call.door = std::make_unique<DoorProcess>(
+      LaunchSpec{.args = args, .dir = dir.path, .connection = connection, .beforeExec = SocketAsStandardStreams});
+  close(connection);
+  return testing::AssertionSuccess();
 }
 
+static size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+struct ClientCase {
+  const char* what;
+  std::vector<std::string> options;  // the door's, after the handle 1
+  std::string steer;                 // the terminal's keys from the level to the crash
+  std::string typed;                 // at the name prompt
+  std::string echo;                  // what the prompt shows of it
+  std::string stored;                // the start of Tazvik.HiS
+  std::string trace;
+};
+
+// A whole game down to a stored name. The client sends Enter as CR NUL (or
+// CR LF): one key for the door. The door's echo only: a client still
+// echoing locally shows each letter twice. The three options at once, in
+// another order: the terminal's arrow keys steer through the client, and a
+// name typed in UTF-8 is stored in code page 437 while the terminal shows
+// it in UTF-8.
 TEST(TelnetClient, WholeGameInCharacterModeDownToAStoredName) {
-  ASSERT_EQ(access(kTelnetClient, X_OK), 0) << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
-  TempDir dir;
-  MakeGameDir(dir);
-  int port = 0;
-  int listener = Listen(port);
-  ASSERT_GE(listener, 0);
-  TelnetClient client(port);
-  int connection = AcceptWithin(listener, 10000);
-  close(listener);
-  ASSERT_GE(connection, 0) << "the client never connected";
-  DoorProcess door(dir.path, {"1", "--telnet"}, "", SocketAsStandardStreams, connection);
-  close(connection);
-
-  ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
-  // One key, no Enter: only a client in character mode sends it at once.
-  client.Type(" ");
-  ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos) << "the client stayed in line mode";
-  client.Type("6..4");
-  ASSERT_NE(client.WaitFor("GAMEOVER", 10000), std::string::npos);
-  size_t at = client.WaitFor("Press any key...", 5000);
-  ASSERT_NE(at, std::string::npos);
-  client.Type(" ");
-  size_t prompt = client.WaitFor("Please enter your name : ", 5000, at);
-  ASSERT_NE(prompt, std::string::npos);
-  // The client sends Enter as CR NUL (or CR LF): one key for the door.
-  client.Type("Ann\r");
-  size_t fame = client.WaitFor("FAME", 5000, prompt);
-  ASSERT_NE(fame, std::string::npos);
-  // The door's echo only: a client still echoing locally shows each
-  // letter twice.
-  std::string typed = client.screen.substr(prompt, fame - prompt);
-  EXPECT_EQ(std::count(typed.begin(), typed.end(), 'A'), 1) << typed;
-  client.Type(" ");
-  EXPECT_EQ(door.Wait(10000), 0);
-  std::string table = dir.Read("Tazvik.HiS");
-  EXPECT_EQ(table.substr(0, 10), "10\r\nAnn\r\n\r");
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4<32>Ann<13><32>");
-}
-
-// The three options at once, in another order: the terminal's arrow keys
-// steer through the client, and a name typed in UTF-8 is stored in code
-// page 437 while the terminal shows it in UTF-8.
-TEST(TelnetClient, ArrowsAndUtf8ThroughTheClient) {
-  ASSERT_EQ(access(kTelnetClient, X_OK), 0) << "the inetutils telnet client is missing (scripts/deps.sh installs it)";
-  TempDir dir;
-  MakeGameDir(dir);
-  int port = 0;
-  int listener = Listen(port);
-  ASSERT_GE(listener, 0);
-  TelnetClient client(port);
-  int connection = AcceptWithin(listener, 10000);
-  close(listener);
-  ASSERT_GE(connection, 0) << "the client never connected";
-  DoorProcess door(dir.path, {"1", "--vt-keys", "--utf8", "--telnet"}, "", SocketAsStandardStreams, connection);
-  close(connection);
-
-  ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
-  client.Type(" ");
-  ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos);
-  client.Type("\x1b[C..\x1bOD");
-  size_t at = client.WaitFor("Press any key...", 10000);
-  ASSERT_NE(at, std::string::npos);
-  client.Type(" ");
-  size_t prompt = client.WaitFor("Please enter your name : ", 5000, at);
-  ASSERT_NE(prompt, std::string::npos);
-  client.Type("Zo\xc3\xab\r");
-  ASSERT_NE(client.WaitFor("FAME", 5000, prompt), std::string::npos);
-  EXPECT_NE(client.screen.find("Zo\xc3\xab", prompt), std::string::npos) << "the echo in UTF-8";
-  client.Type(" ");
-  EXPECT_EQ(door.Wait(10000), 0);
-  EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 10), "10\r\nZo\x89\r\n\r");
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>Zo\x89<13><32>");
+  const ClientCase cases[] = {
+      {"telnet", {"--telnet"}, "6..4", "Ann\r", "Ann", "10\r\nAnn\r\n\r", "<32>6..4<32>Ann<13><32>"},
+      {"arrows and UTF-8", {"--vt-keys", "--utf8", "--telnet"}, "\x1b[C..\x1bOD", "Zo\xc3\xab\r", "Zo\xc3\xab",
+       "10\r\nZo\x89\r\n\r", "<32><0>M..<0>K<32>Zo\x89<13><32>"},
+  };
+  for (const ClientCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    Call call;
+    ASSERT_TRUE(Connect(call, dir, c.options));
+    OperatorTerminal& client = call.client;
+    ASSERT_NE(client.WaitFor("OPENING", 10000), std::string::npos);
+    // One key, no Enter: only a client in character mode sends it at once.
+    client.Type(" ");
+    ASSERT_NE(client.WaitFor("{}", 5000), std::string::npos) << "the client stayed in line mode";
+    client.Type(c.steer);
+    ASSERT_NE(client.WaitFor("GAMEOVER", 10000), std::string::npos);
+    size_t at = client.WaitFor(kPressAnyKey, 5000);
+    ASSERT_NE(at, std::string::npos);
+    client.Type(" ");
+    size_t prompt = client.WaitFor(kNamePrompt, 5000, at);
+    ASSERT_NE(prompt, std::string::npos);
+    client.Type(c.typed);
+    size_t fame = client.WaitFor("FAME", 5000, prompt);
+    ASSERT_NE(fame, std::string::npos);
+    std::string shown = client.seen.substr(prompt, fame - prompt);
+    EXPECT_EQ(Count(shown, c.echo), 1u) << shown;
+    client.Type(" ");
+    EXPECT_EQ(call.door->Wait(10000), 0);
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, c.stored.size()), c.stored);
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), c.trace);
+  }
 }

@@ -23,6 +23,7 @@
 #include "door/input.h"
 #include "door/mirror.h"
 #include "sys/runtime.h"
+#include "text/codes.h"
 
 // ================================================================ in process
 
@@ -38,73 +39,15 @@ void ResetAll() {
   MuteBell = true;
 }
 
-Wire::Wire() {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
-  door = fds[0];
-  caller = fds[1];
-  fcntl(caller, F_SETFL, O_NONBLOCK);
-  // Room for everything a test writes before it reads.
-  int size = 1 << 20;
-  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-  setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) {
   LocalMode = false;
-  CommHandle = static_cast<uint16_t>(door);
+  CommHandle = static_cast<uint16_t>(capture.door);
 }
 
 Wire::~Wire() {
   LocalMode = true;
   CommHandle = 0;
-  close(door);
-  close(caller);
 }
-
-std::string Wire::Take() {
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(caller, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
-
-void Wire::Send(const std::string& bytes) {
-  ssize_t ignored = write(caller, bytes.data(), bytes.size());
-  (void)ignored;
-}
-
-PacketWire::PacketWire() {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0) abort();
-  door = fds[0];
-  caller = fds[1];
-  fcntl(caller, F_SETFL, O_NONBLOCK);
-  int size = 4 << 20;
-  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-  LocalMode = false;
-  CommHandle = static_cast<uint16_t>(door);
-}
-
-PacketWire::~PacketWire() {
-  LocalMode = true;
-  CommHandle = 0;
-  close(door);
-  close(caller);
-}
-
-std::vector<std::string> PacketWire::Writes() {
-  std::vector<std::string> writes;
-  char buf[1024];
-  for (;;) {
-    ssize_t n = recv(caller, buf, sizeof buf, 0);
-    if (n < 0) break;
-    writes.emplace_back(buf, static_cast<size_t>(n));
-  }
-  return writes;
-}
-
 
 std::string ConsoleRowText(int row) {
   std::string line;
@@ -144,13 +87,9 @@ std::string AnsiScreen(const std::string& bytes, const std::string& extra) {
   ssize_t ignored = write(fd, bytes.data(), bytes.size());
   (void)ignored;
   close(fd);
-  std::string cmd = std::string("node '") + TAZVIK_ANSI_SCREEN + "' " + extra + " '" + path + "' 2>/dev/null";
   std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) out.clear();
+  if (RunShell("node " + Quote(TAZVIK_ANSI_SCREEN) + " " + extra + " " + Quote(path) + " 2>/dev/null", out) != 0) {
+    out.clear();
   }
   unlink(path);
   return out;
@@ -200,39 +139,21 @@ ChangeDir::~ChangeDir() {
 
 // ================================================================ the binary
 
-static constexpr int kHandleFd = 3;
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary)
+    : DoorProcess(LaunchSpec{.binary = binary, .args = args, .dir = dir}) {}
 
-DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary,
-                         const std::function<void()>& beforeExec, int connection) {
-  int fds[2] = {-1, connection};
-  if (connection < 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) abort();
+DoorProcess::DoorProcess(LaunchSpec spec) {
   int out[2];
-  if (pipe(out) != 0) abort();
-  std::string program = binary.empty() ? TAZVIK_BINARY : binary;
-  pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    dup2(fds[1], kHandleFd);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    for (int fd = 4; fd < 256; fd++) close(fd);
-    if (beforeExec) beforeExec();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    std::vector<std::string> copies;
-    for (const std::string& a : args) copies.push_back(a == "%H" ? std::to_string(kHandleFd) : a);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(98);
-  }
-  if (connection < 0) close(fds[1]);
+  if (pipe2(out, O_CLOEXEC) != 0) abort();
+  if (spec.binary.empty()) spec.binary = TAZVIK_BINARY;
+  if (spec.stdoutFd < 0) spec.stdoutFd = out[1];
+  if (spec.stderrFd < 0) spec.stderrFd = out[1];
+  Launched launched = Launch(spec);
+  if (launched.pid < 0) abort();
   close(out[1]);
-  caller = fds[0];
+  pid = launched.pid;
+  caller = launched.caller;
   stdoutFd = out[0];
-  if (caller >= 0) fcntl(caller, F_SETFL, O_NONBLOCK);
   fcntl(stdoutFd, F_SETFL, O_NONBLOCK);
 }
 
@@ -295,14 +216,13 @@ void DoorProcess::HangUp() {
   caller = -1;
 }
 
-int DoorProcess::Wait(int timeoutMs) {
+int DoorProcess::Wait(int timeoutMs, const std::function<void()>& meanwhile) {
   int64_t end = NowMs() + timeoutMs;
   for (;;) {
     int status = 0;
     int r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
       pid = -1;
-      std::string tail;
       while (ReadSome(caller, received, 0)) {
       }
       if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -314,6 +234,7 @@ int DoorProcess::Wait(int timeoutMs) {
       pid = -1;
       return -1;
     }
+    if (meanwhile) meanwhile();
     if (!ReadSome(caller, received, 10)) usleep(2000);
   }
 }
@@ -346,6 +267,18 @@ std::function<void()> OperatorTerminal::AsStandardOutput() const {
   return [path] {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0) _exit(97);
+    dup2(fd, 1);
+    close(fd);
+  };
+}
+
+std::function<void()> OperatorTerminal::AsOwnTerminal() const {
+  std::string path = name;
+  return [path] {
+    setsid();
+    int fd = open(path.c_str(), O_RDWR);  // the session's first terminal: its controlling one
+    if (fd < 0) _exit(97);
+    dup2(fd, 0);
     dup2(fd, 1);
     close(fd);
   };
@@ -402,11 +335,11 @@ int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::
   return code;
 }
 
-std::string Esc(const std::string& rest) { return "\x1b" + rest; }
+std::string Esc(const std::string& rest) { return static_cast<char>(kEsc) + rest; }
 
 std::string DrawnRow(const std::string& cells) {
-  const std::string field = Esc("[0;36;40;1m");  // 11
-  const std::string food = Esc("[0;31;40;1m");   // 12
+  const std::string field = Esc("[0;36;40;1m");  // kLightCyan on kBlack
+  const std::string food = Esc("[0;31;40;1m");   // kLightRed on kBlack
   std::string out = field, pending;
   for (char c : cells) {
     if (c == '.') {
@@ -420,4 +353,40 @@ std::string DrawnRow(const std::string& cells) {
     }
   }
   return out + pending + Esc("[K");
+}
+
+// ================================================================ text and commands
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Utf8Glyphs(const std::string& text) {
+  std::vector<std::string> glyphs;
+  for (size_t at = 0; at < text.size();) {
+    uint8_t lead = static_cast<uint8_t>(text[at]);
+    size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    glyphs.push_back(text.substr(at, n));
+    at += n;
+  }
+  return glyphs;
+}
+
+std::string Quote(const std::string& word) { return "'" + word + "'"; }
+
+int RunShell(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -8,31 +8,25 @@
 #include <termios.h>
 #include <vector>
 
+#include "tests/support/capture.h"
+#include "tests/support/launch.h"
+
 // ---------------------------------------------------------------- in process
 
 // Console, mirror, door state and exit chain back to their start; output
 // goes nowhere (LocalMode) until a Wire is attached.
 void ResetAll();
 
-// One end of a socketpair as CommHandle (LocalMode off); Take() returns
-// the bytes DoorWrite sent since the last Take().
+// A Capture attached as CommHandle (LocalMode off) while it lives. Take()
+// returns the bytes DoorWrite sent since the last Take(); with
+// kCaptureWrites, Writes() returns every DoorWrite as a record of its own
+// (an empty write included).
 struct Wire {
-  int door = -1;    // CommHandle
-  int caller = -1;  // what the caller's side reads and writes
-  Wire();
+  Capture capture;
+  explicit Wire(CaptureKind kind = kCaptureBytes);
   ~Wire();
-  std::string Take();
-  void Send(const std::string& bytes);  // keys from the caller
-};
-
-// Like Wire, but every DoorWrite arrives as a record of its own (an empty
-// write included): a SEQPACKET socketpair keeps the write boundaries.
-struct PacketWire {
-  int door = -1;
-  int caller = -1;
-  PacketWire();
-  ~PacketWire();
-  std::vector<std::string> Writes();
+  std::string Take() { return capture.Take(); }
+  std::vector<std::string> Writes() { return capture.TakeWrites(); }
 };
 
 // The console model as 25 lines of 80 UTF-8 characters, then (with attrs)
@@ -75,19 +69,22 @@ struct ChangeDir {
 
 // ---------------------------------------------------------------- the binary
 
-// The real build/tazvik started in `dir` with one end of a socketpair as
-// its connection handle (descriptor 3), keys written in, the stream read.
+// A program started with Launch() as a BBS starts a door, its standard
+// output and error caught; by default the real build/tazvik with one end
+// of a socketpair as its connection handle (descriptor 3), keys written
+// in, the stream read.
 struct DoorProcess {
   int pid = -1;
-  int caller = -1;  // our end of the connection
+  int caller = -1;  // our end of the connection, -1 when a descriptor was handed over
   int stdoutFd = -1;
   std::string received;  // every byte read from the connection so far
   // args: the arguments after the program name; "%H" becomes the handle.
-  // beforeExec runs in the child (limits, signal dispositions).
-  // connection: a descriptor handed over as the handle instead of a
-  // socketpair (an accepted TCP socket); caller then stays -1.
-  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "",
-              const std::function<void()>& beforeExec = nullptr, int connection = -1);
+  // binary: another program than build/tazvik (the checker, an installed
+  // copy, a tracer running the door).
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "");
+  // Anything else: a descriptor as the connection, a hook in the child,
+  // other standard streams (an empty binary is build/tazvik).
+  explicit DoorProcess(LaunchSpec spec);
   ~DoorProcess();
   void Send(const std::string& keys);
   // Reads until `pattern` has arrived after `from` (an offset into
@@ -98,8 +95,9 @@ struct DoorProcess {
   // Hangs up: closes our end of the connection.
   void HangUp();
   // Waits for the end; exit code, or -1 after timeoutMs (then killed), or
-  // 128+signal when killed by a signal.
-  int Wait(int timeoutMs);
+  // 128+signal when killed by a signal. `meanwhile` runs while it waits
+  // (reading another output the program could block on).
+  int Wait(int timeoutMs, const std::function<void()>& meanwhile = nullptr);
   std::string Stdout();
 };
 
@@ -113,8 +111,12 @@ struct OperatorTerminal {
   std::string seen;  // everything drawn on it, read so far
   OperatorTerminal();
   ~OperatorTerminal();
-  // For DoorProcess's beforeExec: standard output on this terminal.
+  // For LaunchSpec's beforeExec: standard output on this terminal.
   std::function<void()> AsStandardOutput() const;
+  // For LaunchSpec's beforeExec: this terminal as the program's own
+  // (standard input and output, controlling terminal), as a local game
+  // or a terminal program has it.
+  std::function<void()> AsOwnTerminal() const;
   // Fills its output until it takes no more, as a window that is not
   // read; returns the bytes it took.
   size_t Fill();
@@ -134,6 +136,18 @@ struct OperatorTerminal {
 int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::string& out, int timeoutMs = 10000);
 
 std::string Esc(const std::string& rest);  // "\x1b" + rest
+
+// ---------------------------------------------------------------- text and commands
+
+// A text cut at each LF, the LF left out; no empty line after the last LF.
+std::vector<std::string> SplitLines(const std::string& text);
+// A UTF-8 text cut into its characters, each a string of 1 to 4 bytes.
+std::vector<std::string> Utf8Glyphs(const std::string& text);
+// A word in single quotes for the shell (the test paths hold none).
+std::string Quote(const std::string& word);
+// Runs a shell command; its exit status (-1 when it did not exit) and, in
+// out, what it printed on standard output and error.
+int RunShell(const std::string& command, std::string& out);
 
 // The bytes a board row of these cells is drawn with in ANSI: walls and
 // blanks gathered into one write, each food cell in its own colour.
