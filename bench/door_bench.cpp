@@ -58,14 +58,17 @@ static const PlayGroup& GroupOf(const PlayRun& run, PlayerKind kind, int pace) {
 
 // ------------------------------------------------------------ figures
 
-// The three paces played at once, one door and one floor each, for a
-// window long enough for a few hundred steps at pace 100.
+// The three paces played at once, three doors and three floors each (one
+// of each is at the mercy of a single unlucky wake-up), for a window long
+// enough for a few hundred steps at pace 100.
 static void Pace(int windowMs) {
   const int paces[3] = {100, 50, 15};
   std::vector<PlaySpec> specs;
   for (int pace : paces) {
-    specs.push_back({kDoorStamped, pace});
-    specs.push_back({kFloor, pace});
+    for (int i = 0; i < 3; i++) {
+      specs.push_back({kDoorStamped, pace});
+      specs.push_back({kFloor, pace});
+    }
   }
   PlayRun run = RunPlayers(specs, windowMs);
   fprintf(stderr, "pace: %.1f s window, reader %.1f%% of a core, other processes %.0f%% of the cores\n", run.seconds,
@@ -130,15 +133,21 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
     LogGroup("door ", door);
     LogGroup("floor", floor);
     Row(Fmt("Scale %d doors at pace 15: overshoot median / p99", n),
-        Fmt("%.3f / %.3f ms (%d stepping; step CPU %.2fx floor; load %s)", Percentile(door.overshootMs, 50),
-            Percentile(door.overshootMs, 99), door.reached, ratio, load.c_str()),
+        Fmt("%.3f / %.3f ms (%d stepping; floor %.3f / %.3f; step CPU %.2fx floor; load %s)",
+            Percentile(door.overshootMs, 50), Percentile(door.overshootMs, 99), door.reached,
+            Percentile(floor.overshootMs, 50), Percentile(floor.overshootMs, 99), ratio, load.c_str()),
         "< 1 / < 3 ms", met);
     last = door;
     if (met && n > largest) {
       largest = n;
       loadAtLargest = load;
       othersAtLargest = run.othersPercent;
-      ratioAtLargest = Fmt("%.1f / %.1f us = %.2fx", door.CpuUsPerStep(), floor.CpuUsPerStep(), ratio);
+      // Where the floor alone, at this cost a step, would fill every core.
+      double bound = floor.CpuUsPerStep() > 0 ? static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)) * 1e6 /
+                                                    (floor.CpuUsPerStep() * (1000.0 / 15))
+                                              : 0;
+      ratioAtLargest = Fmt("%.1f / %.1f us = %.2fx (the floor alone fills the cores at %.0f)", door.CpuUsPerStep(),
+                           floor.CpuUsPerStep(), ratio, bound);
     }
   }
   Row("Scale: most doors at once with the pace kept",
