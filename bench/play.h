@@ -3,7 +3,8 @@
 // along row 2 from wall to wall, and the floor (a bare sleep loop writing
 // what a door's step writes) at the same paces. Step times are the
 // kernel's send stamps of each step's first write, so a reader that looks
-// late or reads several steps at once changes none of them.
+// late or reads several steps at once changes none of them. RunPlayers
+// ends the process when it cannot make a socket, a pty or a directory.
 #pragma once
 #include <cstdint>
 #include <string>

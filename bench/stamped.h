@@ -12,6 +12,7 @@ struct StampedPair {
   int ours = -1;    // non-blocking, stamped reads
   int theirs = -1;  // handed to the door, then closed here
 };
+// Ends the process when the pair cannot be made or stamped.
 StampedPair OpenStampedPair();
 
 // Wall-clock nanoseconds (the clock of the stamps).
