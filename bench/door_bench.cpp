@@ -1,23 +1,18 @@
-// The real door driven as a BBS drives it, on socketpairs read with epoll:
+// The real door driven as a BBS drives it, on socketpairs:
 //   idle      CPU of a door waiting at the opening screen and of one whose
 //             snake stands against a wall, 10 s each
 //   latency   typed letter or backspace at the name prompt to its echo
 //   startup   exec to the first byte; the opening key to the level
-//   pace      head draw to head draw minus the pace, at 100, 50 and 15 ms
-//   scale     N doors at pace 15 at once: pace, CPU and memory per door
+//   pace      step to step minus the pace, at 100, 50 and 15 ms, and the
+//             CPU of a step against the floor at the same pace
+//   scale     N doors at pace 15 at once: pace, CPU per step against the
+//             floor, memory per door
 //   local     bytes drawn on a local terminal per step against the wire's
 //   signals   SIGTERM to the end of the process, waiting for a key and playing
-// Paces come from the level sequence: foodless levels are cleared after
-// one step, each lowering the pace by 10, so the level played at pace P
-// follows (100 - P) / 10 of them (pace 15 after nine, 10 clamped to 15).
-// On the field level the snake runs along row 2 from wall to wall; the
-// caller's side turns it one cell before each wall, as a player would.
 // Each figure is printed as a ROW line for run.sh.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -30,358 +25,149 @@
 #include <vector>
 
 #include "bench/driver.h"
+#include "bench/play.h"
 
 static const char* const kPressAnyKey = "Press any key...";
 
-enum Phase { kOpening, kLevels, kPlay, kGone };
+// The floor's share that a door's step may add on top.
+static constexpr double kStepCpuTarget = 1.25;
 
-struct Player {
-  Spawned proc;
-  std::string dir;
-  int pace = 100;
-  int empty = 0;  // foodless levels before the field
-  Phase phase = kOpening;
-  int presses = 0;
-  StreamWatch watch;
-  int heading = 0;         // +1 right, -1 left, as last steered
-  int lastColumn = 0;      // cell column of the last head draw
-  int64_t lastHeadNs = 0;  // 0 until the snake has moved once
-  int heads = 0;           // head draws since play began
-  bool recording = false;
-  std::vector<double> overshootMs;
-  int stalls = 0;  // a turn key came late and the snake waited at a wall
-  int64_t steps = 0;
-  int64_t wireBytes = 0;
-  int terminal = -1;  // pty master when the door draws on a local terminal
-  int64_t terminalBytes = 0;
-};
-
-static void SendKeys(Player& p, const char* keys) {
-  ssize_t ignored = write(p.proc.caller, keys, strlen(keys));
-  (void)ignored;
+static bool PaceMet(const PlayGroup& g) {
+  return g.reached == g.players && !g.overshootMs.empty() && Percentile(g.overshootMs, 50) < 1.0 &&
+         Percentile(g.overshootMs, 99) < 3.0;
 }
 
-static void OnHead(Player& p, int64_t now) {
-  int column = (p.watch.col + 1) / 2;
-  if (p.phase == kLevels) {
-    if (p.presses < p.empty || column != 2 || p.watch.row != 2) return;
-    p.phase = kPlay;  // the field level has begun: start running right
-    p.heading = 1;
-    p.lastColumn = column;
-    SendKeys(p, "6");
-    return;
-  }
-  if (p.phase != kPlay) return;
-  p.heads++;
-  if (p.lastHeadNs != 0 && p.recording) {
-    double ms = static_cast<double>(now - p.lastHeadNs) / 1e6;
-    bool atWall = p.lastColumn == 2 || p.lastColumn == 39;
-    if (atWall && ms > 1.5 * p.pace) {
-      p.stalls++;
-    } else {
-      p.overshootMs.push_back(ms - p.pace);
-    }
-    p.steps++;
-  }
-  p.lastHeadNs = now;
-  p.lastColumn = column;
-  if (column == 38 && p.heading > 0) {
-    SendKeys(p, "4");
-    p.heading = -1;
-  } else if (column == 3 && p.heading < 0) {
-    SendKeys(p, "6");
-    p.heading = 1;
-  }
+static double StepRatio(const PlayGroup& door, const PlayGroup& floor) {
+  return floor.CpuUsPerStep() > 0 ? door.CpuUsPerStep() / floor.CpuUsPerStep() : 0;
 }
 
-static void OnBytes(Player& p, const uint8_t* bytes, ssize_t n, int64_t now) {
-  if (p.recording) p.wireBytes += n;
-  for (ssize_t i = 0; i < n; i++) {
-    switch (StreamFeed(p.watch, bytes[i])) {
-      case kEventHead:
-        OnHead(p, now);
-        break;
-      case kEventPattern:
-        if (p.phase == kLevels) {
-          p.presses++;
-          SendKeys(p, "k");
-        }
-        break;
-      case kEventNone:
-        break;
-    }
-  }
-  if (p.phase == kOpening) {
-    p.phase = kLevels;
-    SendKeys(p, "k");
-  }
+static void LogGroup(const char* what, const PlayGroup& g) {
+  fprintf(stderr,
+          "%s pace %d: %d of %d stepping, %lld steps, %d late turns, CPU %.1f us per step, waited for a CPU "
+          "%.1f us per step, overshoot median %.3f p90 %.3f p99 %.3f max %.3f ms\n",
+          what, g.pace, g.reached, g.players, static_cast<long long>(g.steps), g.stalls, g.CpuUsPerStep(),
+          g.steps > 0 ? g.waitNs / 1e3 / static_cast<double>(g.steps) : 0, Percentile(g.overshootMs, 50),
+          Percentile(g.overshootMs, 90), Percentile(g.overshootMs, 99), Percentile(g.overshootMs, 100));
 }
 
-static Player MakePlayer(int pace, bool onTerminal) {
-  Player p;
-  p.pace = pace;
-  p.empty = (100 - pace + 9) / 10;
-  p.dir = MakeTempDir();
-  p.watch.pattern = kPressAnyKey;
-  WriteRunDir(p.dir, p.empty, FieldLevel(true));
-  int slave = -1;
-  if (onTerminal) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&p.terminal, &slave, nullptr, nullptr, &ws) != 0) {
-      perror("openpty");
-      exit(1);
-    }
-    fcntl(p.terminal, F_SETFL, O_NONBLOCK);
-  }
-  p.proc = Spawn(TazvikBinary(), {"3"}, p.dir, true, slave, -1);
-  if (slave >= 0) close(slave);
-  return p;
-}
-
-// Reads every door until `done` holds or the time is up. Descriptors are
-// tagged: index * 2 for the connection, index * 2 + 1 for the terminal.
-// With pollUs set the reader looks every pollUs instead of sleeping in
-// epoll_wait: many doors' writes then do not each wake it (and preempt the
-// door mid-step), as a remote caller's would not; the head draws are then
-// stamped to within pollUs.
-struct Pump {
-  int epoll = -1;
-  std::vector<Player>* players = nullptr;
-  int pollUs = 0;
-};
-
-static Pump OpenPump(std::vector<Player>& players) {
-  Pump pump;
-  pump.players = &players;
-  pump.epoll = epoll_create1(EPOLL_CLOEXEC);
-  for (size_t i = 0; i < players.size(); i++) {
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = i * 2;
-    epoll_ctl(pump.epoll, EPOLL_CTL_ADD, players[i].proc.caller, &ev);
-    if (players[i].terminal >= 0) {
-      ev.data.u64 = i * 2 + 1;
-      epoll_ctl(pump.epoll, EPOLL_CTL_ADD, players[i].terminal, &ev);
-    }
-  }
-  return pump;
-}
-
-template <typename Done>
-static bool PumpUntil(Pump& pump, int64_t timeoutMs, Done done) {
-  std::vector<Player>& players = *pump.players;
-  int64_t end = NowNs() + timeoutMs * 1000000;
-  epoll_event events[256];
-  uint8_t buf[65536];
-  while (!done()) {
-    if (NowNs() >= end) return false;
-    int n = epoll_wait(pump.epoll, events, 256, pump.pollUs > 0 ? 0 : 5);
-    if (pump.pollUs > 0 && n == 0) {
-      timespec pause{0, pump.pollUs * 1000L};
-      nanosleep(&pause, nullptr);
-      continue;
-    }
-    int64_t now = NowNs();
-    for (int e = 0; e < n; e++) {
-      Player& p = players[events[e].data.u64 / 2];
-      bool terminal = events[e].data.u64 % 2 == 1;
-      int fd = terminal ? p.terminal : p.proc.caller;
-      // One read per wake-up: what is left is reported again, and a read
-      // that finds nothing is a system call the doors pay for on 2 cores.
-      ssize_t got = read(fd, buf, sizeof buf);
-      if (got > 0) {
-        if (terminal) {
-          if (p.recording) p.terminalBytes += got;
-        } else {
-          OnBytes(p, buf, got, now);
-        }
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        epoll_ctl(pump.epoll, EPOLL_CTL_DEL, fd, nullptr);
-        if (!terminal) p.phase = kGone;
-      }
-    }
-  }
-  return true;
-}
-
-static void StopAll(std::vector<Player>& players) {
-  for (Player& p : players) kill(p.proc.pid, SIGTERM);
-  int64_t end = NowNs() + 3000000000LL;
-  for (Player& p : players) {
-    while (waitpid(p.proc.pid, nullptr, WNOHANG) == 0) {
-      if (NowNs() > end) {
-        kill(p.proc.pid, SIGKILL);
-        waitpid(p.proc.pid, nullptr, 0);
-        break;
-      }
-      SleepMs(2);
-    }
-    close(p.proc.caller);
-    if (p.terminal >= 0) close(p.terminal);
-    RemoveTree(p.dir);
-  }
-}
-
-struct RunResult {
-  int doors = 0;
-  int reached = 0;  // doors that got to the field level in time
-  std::vector<double> overshootMs;
-  int stalls = 0;
-  int64_t steps = 0;
-  double cpuPercent = 0;  // per door, of one core
-  double rssKiB = 0;      // per door
-  double pssKiB = 0;
-  int64_t wireBytes = 0;
-  int64_t terminalBytes = 0;
-  double callerPercent = 0;  // the caller's side, of one core
-  double waitUsPerStep = 0;  // runnable doors waiting for a CPU, per step
-};
-
-// Doors at the given paces, one each, all brought to the field level, then
-// a window; the figures are gathered per pace, in the order first given.
-static std::vector<RunResult> RunDoors(const std::vector<int>& paces, int windowMs, bool onTerminal,
-                                       int pollUs = 0) {
-  std::vector<Player> players;
-  players.reserve(paces.size());
-  for (int pace : paces) players.push_back(MakePlayer(pace, onTerminal));
-  Pump pump = OpenPump(players);
-  pump.pollUs = pollUs;
-  auto allPlaying = [&] {
-    for (const Player& p : players) {
-      if (p.phase != kGone && (p.phase != kPlay || p.heads < 3)) return false;
-    }
-    return true;
-  };
-  PumpUntil(pump, 20000 + static_cast<int64_t>(paces.size()) * 40, allPlaying);
-  PumpUntil(pump, 500, [] { return false; });  // settle
-  std::vector<ProcCpu> before;
-  for (Player& p : players) {
-    before.push_back(CpuOf(p.proc.pid));
-    p.recording = p.phase == kPlay;
-  }
-  int64_t start = NowNs();
-  ProcCpu callerBefore = CpuOf(getpid());
-  PumpUntil(pump, windowMs, [] { return false; });
-  double seconds = static_cast<double>(NowNs() - start) / 1e9;
-  double callerPercent = static_cast<double>(CpuOf(getpid()).runNs - callerBefore.runNs) / (seconds * 1e9) * 100;
-
-  std::vector<int> order;
-  std::vector<RunResult> results;
-  std::vector<double> cpuNs;
-  std::vector<double> waitNs;
-  for (size_t i = 0; i < players.size(); i++) {
-    Player& p = players[i];
-    p.recording = false;
-    size_t k = 0;
-    while (k < order.size() && order[k] != p.pace) k++;
-    if (k == order.size()) {
-      order.push_back(p.pace);
-      results.emplace_back();
-      cpuNs.push_back(0);
-      waitNs.push_back(0);
-    }
-    RunResult& r = results[k];
-    r.doors++;
-    if (p.phase != kPlay) continue;
-    r.reached++;
-    ProcCpu after = CpuOf(p.proc.pid);
-    cpuNs[k] += static_cast<double>(after.runNs - before[i].runNs);
-    waitNs[k] += static_cast<double>(after.waitNs - before[i].waitNs);
-    r.rssKiB += static_cast<double>(RssKiB(p.proc.pid));
-    r.pssKiB += static_cast<double>(PssKiB(p.proc.pid));
-    r.overshootMs.insert(r.overshootMs.end(), p.overshootMs.begin(), p.overshootMs.end());
-    r.stalls += p.stalls;
-    r.steps += p.steps;
-    r.wireBytes += p.wireBytes;
-    r.terminalBytes += p.terminalBytes;
-  }
-  for (size_t k = 0; k < results.size(); k++) {
-    RunResult& r = results[k];
-    if (r.reached == 0) continue;
-    r.cpuPercent = cpuNs[k] / r.reached / (seconds * 1e9) * 100;
-    r.rssKiB /= r.reached;
-    r.pssKiB /= r.reached;
-    r.callerPercent = callerPercent;
-    if (r.steps > 0) r.waitUsPerStep = waitNs[k] / 1e3 / static_cast<double>(r.steps);
-  }
-  close(pump.epoll);
-  StopAll(players);
-  return results;
-}
-
-static bool PaceMet(const RunResult& r) {
-  return r.reached == r.doors && !r.overshootMs.empty() && Percentile(r.overshootMs, 50) < 1.0 &&
-         Percentile(r.overshootMs, 99) < 3.0;
+static const PlayGroup& GroupOf(const PlayRun& run, PlayerKind kind, int pace) {
+  static const PlayGroup none;
+  const PlayGroup* g = run.Find(kind, pace);
+  return g != nullptr ? *g : none;
 }
 
 // ------------------------------------------------------------ figures
 
-// The three paces played at once, one door each, for a window long enough
-// for a few hundred steps at pace 100 (three doors load the machine no
-// more than one: see the scale figures).
+// The three paces played at once, three doors and three floors each (one
+// of each is at the mercy of a single unlucky wake-up), for a window long
+// enough for a few hundred steps at pace 100.
 static void Pace(int windowMs) {
-  std::vector<RunResult> results = RunDoors({100, 50, 15}, windowMs, false);
   const int paces[3] = {100, 50, 15};
-  for (int i = 0; i < 3; i++) {
-    const RunResult& r = results[static_cast<size_t>(i)];
-    fprintf(stderr,
-            "pace %d: %zu steps, %d late turns, CPU %.3f%%, waited for a CPU %.1f us per step on average, "
-            "overshoot p90 %.3f p99 %.3f max %.3f ms\n",
-            paces[i], r.overshootMs.size(), r.stalls, r.cpuPercent, r.waitUsPerStep, Percentile(r.overshootMs, 90),
-            Percentile(r.overshootMs, 99), Percentile(r.overshootMs, 100));
-    Row(Fmt("Pace %d ms: overshoot median / p99 (%zu steps)", paces[i], r.overshootMs.size()),
-        Fmt("%.3f / %.3f ms", Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99)), "< 1 / < 3 ms",
-        PaceMet(r));
+  std::vector<PlaySpec> specs;
+  for (int pace : paces) {
+    for (int i = 0; i < 3; i++) {
+      specs.push_back({kDoorStamped, pace});
+      specs.push_back({kFloor, pace});
+    }
+  }
+  PlayRun run = RunPlayers(specs, windowMs);
+  fprintf(stderr, "pace: %.1f s window, reader %.1f%% of a core, other processes %.0f%% of the cores\n", run.seconds,
+          run.callerPercent, run.othersPercent);
+  for (int pace : paces) {
+    const PlayGroup& door = GroupOf(run, kDoorStamped, pace);
+    const PlayGroup& floor = GroupOf(run, kFloor, pace);
+    LogGroup("door ", door);
+    LogGroup("floor", floor);
+    Row(Fmt("Pace %d ms: overshoot median / p99 (%zu steps)", pace, door.overshootMs.size()),
+        Fmt("%.3f / %.3f ms (floor %.3f / %.3f)", Percentile(door.overshootMs, 50), Percentile(door.overshootMs, 99),
+            Percentile(floor.overshootMs, 50), Percentile(floor.overshootMs, 99)),
+        "< 1 / < 3 ms", PaceMet(door));
+  }
+  for (int pace : paces) {
+    const PlayGroup& door = GroupOf(run, kDoorStamped, pace);
+    const PlayGroup& floor = GroupOf(run, kFloor, pace);
+    double ratio = StepRatio(door, floor);
+    Row(Fmt("Step CPU at pace %d: door / floor (a sleep and 4 writes)", pace),
+        Fmt("%.1f / %.1f us = %.2fx", door.CpuUsPerStep(), floor.CpuUsPerStep(), ratio),
+        Fmt("<= %.2fx", kStepCpuTarget), ratio > 0 && ratio <= kStepCpuTarget);
   }
 }
 
-static constexpr int kScalePollUs = 250;
+// The 1-minute load average, for the figures that swing with it.
+static std::string LoadNow() {
+  FILE* f = fopen("/proc/loadavg", "r");
+  double one = 0;
+  if (f != nullptr) {
+    if (fscanf(f, "%lf", &one) != 1) one = 0;
+    fclose(f);
+  }
+  return Fmt("%.2f", one);
+}
 
-// Every count is run, so the table shows where the pace gives way; the
-// memory is the same at any count, the CPU per door grows with contention.
+// Every count is run, so the table shows where the pace gives way. A few
+// floors run beside the doors and share their lot on the machine.
 static void Scale(const std::vector<int>& counts, int windowMs) {
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
   int largest = 0;
-  double cpuAtLargest = 0;
-  RunResult last;
+  std::string loadAtLargest = "-";
+  double othersAtLargest = 0;
+  std::string ratioAtLargest = "-";
+  PlayGroup last;
   for (int n : counts) {
-    RunResult r = RunDoors(std::vector<int>(static_cast<size_t>(n), 15), windowMs, false, kScalePollUs)[0];
-    bool met = PaceMet(r);
+    std::string load = LoadNow();
+    std::vector<PlaySpec> specs(static_cast<size_t>(n), PlaySpec{kDoorStamped, 15});
+    int floors = n / 50 > 2 ? n / 50 : 2;
+    for (int i = 0; i < floors; i++) specs.push_back({kFloor, 15});
+    PlayRun run = RunPlayers(specs, windowMs);
+    const PlayGroup& door = GroupOf(run, kDoorStamped, 15);
+    const PlayGroup& floor = GroupOf(run, kFloor, 15);
+    double ratio = StepRatio(door, floor);
+    bool met = PaceMet(door);
     fprintf(stderr,
-            "scale %4d doors: %d playing, overshoot median %.3f p99 %.3f ms over %zu steps, %d late turns, "
-            "CPU %.2f%% per door (all doors %.0f%%), caller's side %.0f%%, waited for a CPU %.1f us per step, "
+            "scale %4d doors (load average %s before): reader %.0f%% of a core, other processes %.0f%% of the cores, "
             "VmRSS %.0f KiB, Pss %.0f KiB\n",
-            n, r.reached, Percentile(r.overshootMs, 50), Percentile(r.overshootMs, 99), r.overshootMs.size(),
-            r.stalls, r.cpuPercent, r.cpuPercent * r.reached, r.callerPercent, r.waitUsPerStep, r.rssKiB, r.pssKiB);
+            n, load.c_str(), run.callerPercent, run.othersPercent, door.rssKiB, door.pssKiB);
+    LogGroup("door ", door);
+    LogGroup("floor", floor);
     Row(Fmt("Scale %d doors at pace 15: overshoot median / p99", n),
-        Fmt("%.3f / %.3f ms (%d playing, CPU %.2f%%/door)", Percentile(r.overshootMs, 50),
-            Percentile(r.overshootMs, 99), r.reached, r.cpuPercent),
+        Fmt("%.3f / %.3f ms (%d stepping; floor %.3f / %.3f; step CPU %.2fx floor; load %s)",
+            Percentile(door.overshootMs, 50), Percentile(door.overshootMs, 99), door.reached,
+            Percentile(floor.overshootMs, 50), Percentile(floor.overshootMs, 99), ratio, load.c_str()),
         "< 1 / < 3 ms", met);
-    last = r;
+    last = door;
     if (met && n > largest) {
       largest = n;
-      cpuAtLargest = r.cpuPercent;
+      loadAtLargest = load;
+      othersAtLargest = run.othersPercent;
+      // Where the floor alone, at this cost a step, would fill every core.
+      double bound = floor.CpuUsPerStep() > 0 ? static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)) * 1e6 /
+                                                    (floor.CpuUsPerStep() * (1000.0 / 15))
+                                              : 0;
+      ratioAtLargest = Fmt("%.1f / %.1f us = %.2fx (the floor alone fills the cores at %.0f)", door.CpuUsPerStep(),
+                           floor.CpuUsPerStep(), ratio, bound);
     }
   }
-  Row("Scale: most doors at once with the pace kept", Fmt("%d", largest), ">= 500", largest >= 500);
-  RowInfo(Fmt("Scale: CPU per door at pace 15 (%d doors)", largest), Fmt("%.2f%% of a core", cpuAtLargest));
-  Row(Fmt("Scale: VmRSS per door (%d doors; Pss %.0f KiB)", last.doors, last.pssKiB), Fmt("%.0f KiB", last.rssKiB),
+  Row("Scale: most doors at once with the pace kept",
+      Fmt("%d (load average %s before; others %.0f%% of the cores)", largest, loadAtLargest.c_str(), othersAtLargest),
+      ">= 500", largest >= 500);
+  RowInfo(Fmt("Scale: step CPU door / floor at pace 15 (%d doors)", largest), ratioAtLargest);
+  Row(Fmt("Scale: VmRSS per door (%d doors; Pss %.0f KiB)", last.players, last.pssKiB), Fmt("%.0f KiB", last.rssKiB),
       "< 4096 KiB", last.rssKiB > 0 && last.rssKiB < 4096);
 }
 
 static void Local() {
-  RunResult r = RunDoors({15}, 5000, true)[0];
-  double wire = r.steps > 0 ? static_cast<double>(r.wireBytes) / static_cast<double>(r.steps) : 0;
-  double local = r.steps > 0 ? static_cast<double>(r.terminalBytes) / static_cast<double>(r.steps) : 0;
-  fprintf(stderr, "local: %lld steps, wire %lld bytes, terminal %lld bytes\n", static_cast<long long>(r.steps),
-          static_cast<long long>(r.wireBytes), static_cast<long long>(r.terminalBytes));
+  PlayRun run = RunPlayers({{kDoorOnTerminal, 15}}, 5000);
+  const PlayGroup& g = GroupOf(run, kDoorOnTerminal, 15);
+  double steps = static_cast<double>(g.steps);
+  double wire = g.steps > 0 ? static_cast<double>(g.wireBytes) / steps : 0;
+  double local = g.steps > 0 ? static_cast<double>(g.terminalBytes) / steps : 0;
+  fprintf(stderr, "local: %lld steps, wire %lld bytes, terminal %lld bytes\n", static_cast<long long>(g.steps),
+          static_cast<long long>(g.wireBytes), static_cast<long long>(g.terminalBytes));
   Row("Local drawing: terminal / wire bytes per step", Fmt("%.1f / %.1f = %.2fx", local, wire, wire > 0 ? local / wire : 0),
-      "<= 2x", r.steps > 0 && local <= 2 * wire);
+      "<= 2x", g.steps > 0 && local <= 2 * wire);
 }
 
 // Waits until the descriptor has bytes; the time they were seen, or 0.

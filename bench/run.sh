@@ -3,7 +3,9 @@
 # figure, measured value, target, met or missed. Benchmarks never fail the
 # run; the details of each (per-run figures, warnings) go to the log.
 #   bench/run.sh [BUILD_DIR]      (default build-bench)
-# TAZVIK_BENCH_QUICK=1 shortens the windows (for trying the scripts out).
+# TAZVIK_BENCH_QUICK=1 shortens the windows (for trying the scripts out);
+# TAZVIK_BENCH_RUNS sets how many runs the side-by-side takes the spread of
+# (default 5, each about 10 s).
 set -u
 build=${1:-build-bench}
 bin=$build/bench
@@ -12,7 +14,7 @@ rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 quick=${TAZVIK_BENCH_QUICK:-0}
 
-for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty; do
+for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor; do
   [ -x "$bin/$t" ] || { echo "missing $bin/$t: build with -DTAZVIK_BENCH=ON first" >&2; exit 1; }
 done
 
@@ -22,10 +24,11 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_before=$(load)
 
 if [ "$quick" = 1 ]; then
-  min_time=0.1 idle=2 keys=50 starts=5 pace_window=5000 window=15000 scale="50 100" scale_window=2000
+  min_time=0.1 idle=2 keys=50 starts=5 pace_window=5000 runs=1 window=3000 scale="50 100" scale_window=2000
 else
-  min_time=0.5 idle=10 keys=200 starts=20 pace_window=30000 window=15000 scale="50 100 200 300 500" scale_window=5000
+  min_time=0.5 idle=10 keys=200 starts=20 pace_window=30000 runs=5 window=8000 scale="50 100 200 300 500" scale_window=5000
 fi
+runs=${TAZVIK_BENCH_RUNS:-$runs}
 
 # 1. The mirror against libvterm, stream by stream (MB/s from CPU time).
 step "mirror throughput"
@@ -43,7 +46,7 @@ step "mirror throughput"
       }
     }' >>"$rows"
 
-# 2-6. The real door on socketpairs.
+# 2-6. The real door on socketpairs; pace and scale beside the floor.
 step "idle cost"
 "$bin/tazvik-bench-door" idle "$idle" 2>>"$log" >>"$rows"
 step "key latency"
@@ -63,9 +66,9 @@ step "local drawing"
 step "signals"
 "$bin/tazvik-bench-door" signals "$starts" 2>>"$log" >>"$rows"
 
-# 8. Beside worm and nsnake on a pseudo-terminal.
-step "side by side"
-"$bin/tazvik-bench-pty" "$window" 2>>"$log" >>"$rows"
+# 8. Beside worm and nsnake on pseudo-terminals, at the same steps per second.
+step "side by side ($runs runs)"
+"$bin/tazvik-bench-pty" "$runs" "$window" 2>>"$log" >>"$rows"
 
 load_after=$(load)
 echo
