@@ -112,8 +112,9 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
   lim.rlim_cur = lim.rlim_max;
   setrlimit(RLIMIT_NOFILE, &lim);
   int largest = 0;
-  std::string loadAtLargest = "-";
-  double othersAtLargest = 0;
+  // With no count kept, the load before the first run stands beside the 0.
+  std::string loadAtLargest = LoadNow();
+  std::string othersAtLargest = "-";
   std::string ratioAtLargest = "-";
   PlayGroup last;
   for (int n : counts) {
@@ -141,7 +142,7 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
     if (met && n > largest) {
       largest = n;
       loadAtLargest = load;
-      othersAtLargest = run.othersPercent;
+      othersAtLargest = Fmt("%.0f%%", run.othersPercent);
       // Where the floor alone, at this cost a step, would fill every core.
       double bound = floor.CpuUsPerStep() > 0 ? static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN)) * 1e6 /
                                                     (floor.CpuUsPerStep() * (1000.0 / 15))
@@ -151,7 +152,8 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
     }
   }
   Row("Scale: most doors at once with the pace kept",
-      Fmt("%d (load average %s before; others %.0f%% of the cores)", largest, loadAtLargest.c_str(), othersAtLargest),
+      Fmt("%d (load average %s before; others %s of the cores)", largest, loadAtLargest.c_str(),
+          othersAtLargest.c_str()),
       ">= 500", largest >= 500);
   RowInfo(Fmt("Scale: step CPU door / floor at pace 15 (%d doors)", largest), ratioAtLargest);
   Row(Fmt("Scale: VmRSS per door (%d doors; Pss %.0f KiB)", last.players, last.pssKiB), Fmt("%.0f KiB", last.rssKiB),
