@@ -84,6 +84,9 @@ TEST_F(LocalView, OperatorKeysReachNeitherTheCallerNorTheView) {
   EXPECT_NE(op.WaitFor("{}", 3000, mark), npos) << "the view stopped after XOFF";
   door.Send("\x1b");
   ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), npos);
+  // The view catches up while the door waits for the answer; answered at
+  // once on a busy machine, the prompt might never reach the view.
+  EXPECT_NE(op.WaitFor("Do you really want", 5000, mark), npos);
   door.Send("Y");
   EXPECT_EQ(door.Wait(5000), 0);
   op.Read(100);
