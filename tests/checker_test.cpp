@@ -45,24 +45,9 @@ std::string Lines(const std::vector<std::string>& rows, const std::string& end =
   return s;
 }
 
-std::string Quote(const std::string& word) { return "'" + word + "'"; }
-
-// Runs a shell command; returns its exit status and fills out with what it
-// printed.
-int RunCommand(const std::string& cmd, std::string& out) {
-  out.clear();
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Runs tazvik-check with the (shell-quoted) arguments.
 int RunCheck(const std::string& args, std::string& out) {
-  return RunCommand(std::string(TAZVIK_CHECK_BINARY) + " " + args, out);
+  return RunShell(std::string(TAZVIK_CHECK_BINARY) + " " + args, out);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -426,7 +411,7 @@ TEST(Areas, ContentScriptsReadTheTable) {
                 std::to_string(a.right) + " " + std::to_string(a.bottom) + " " + a.what + "\n";
   }
   std::string out;
-  ASSERT_EQ(RunCommand("python3 -B " + Quote(std::string(TAZVIK_SOURCE_DIR) + "/scripts/content/areas.py"), out), 0)
+  ASSERT_EQ(RunShell("python3 -B " + Quote(std::string(TAZVIK_SOURCE_DIR) + "/scripts/content/areas.py"), out), 0)
       << out;
   EXPECT_EQ(out, expected);
 }
