@@ -44,30 +44,6 @@ std::vector<ScreenArea> DrawnOver(const char* screen) {
   return areas;
 }
 
-std::vector<std::string> SplitLines(const std::string& s) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < s.size()) {
-    size_t end = s.find('\n', at);
-    if (end == std::string::npos) end = s.size();
-    lines.push_back(s.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// A line of ansi-screen text cut into its characters (UTF-8 sequences).
-std::vector<std::string> Characters(const std::string& line) {
-  std::vector<std::string> chars;
-  for (size_t i = 0; i < line.size();) {
-    unsigned char lead = static_cast<unsigned char>(line[i]);
-    size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    chars.push_back(line.substr(i, n));
-    i += n;
-  }
-  return chars;
-}
-
 // A blank cell: a space, or the glyphs of NUL and 0xFF (no-break space).
 bool BlankGlyph(const std::string& c) { return c == " " || c == "\u00a0"; }
 
@@ -113,10 +89,10 @@ TEST_P(ScreenTest, TerminalShowsTheGoldenPictureWithEitherWrap) {
   EXPECT_EQ(immediate, pending);
 
   std::vector<std::string> text(immediate.begin(), immediate.begin() + 25);
-  EXPECT_TRUE(BlankGlyph(Characters(text[24])[79])) << "bottom-right cell written";
+  EXPECT_TRUE(BlankGlyph(Utf8Glyphs(text[24])[79])) << "bottom-right cell written";
   for (const ScreenArea& g : DrawnOver(s.name)) {
     for (int r = g.top; r <= g.bottom; r++) {
-      std::vector<std::string> cells = Characters(text[r - 1]);
+      std::vector<std::string> cells = Utf8Glyphs(text[r - 1]);
       ASSERT_EQ(cells.size(), 80u);
       for (int c = g.left; c <= g.right; c++) {
         EXPECT_TRUE(BlankGlyph(cells[c - 1])) << "column " << c << ", row " << r << ": " << cells[c - 1];
