@@ -1,7 +1,8 @@
 // The local screen mirror: interprets the outgoing stream's ANSI and
 // AVATAR codes onto the local console so the operator sees what the
 // caller sees; anything it does not understand is drawn as text. Its parse
-// state survives from one write to the next. Main thread only.
+// state survives from one write to the next. Main thread only; never ends
+// the program.
 #pragma once
 #include <cstdint>
 
