@@ -63,14 +63,14 @@ static const PlayGroup& GroupOf(const PlayRun& run, PlayerKind kind, int pace) {
 // enough for a few hundred steps at pace 100.
 static void Pace(int windowMs) {
   const int paces[3] = {100, 50, 15};
-  std::vector<PlaySpec> specs;
+  std::vector<PlayerPlan> plans;
   for (int pace : paces) {
     for (int i = 0; i < 3; i++) {
-      specs.push_back({kDoorStamped, pace});
-      specs.push_back({kFloor, pace});
+      plans.push_back({kDoorStamped, pace});
+      plans.push_back({kFloor, pace});
     }
   }
-  PlayRun run = RunPlayers(specs, windowMs);
+  PlayRun run = RunPlayers(plans, windowMs);
   fprintf(stderr, "pace: %.1f s window, reader %.1f%% of a core, other processes %.0f%% of the cores\n", run.seconds,
           run.callerPercent, run.othersPercent);
   for (int pace : paces) {
@@ -119,10 +119,10 @@ static void Scale(const std::vector<int>& counts, int windowMs) {
   PlayGroup last;
   for (int n : counts) {
     std::string load = LoadNow();
-    std::vector<PlaySpec> specs(static_cast<size_t>(n), PlaySpec{kDoorStamped, 15});
+    std::vector<PlayerPlan> plans(static_cast<size_t>(n), PlayerPlan{kDoorStamped, 15});
     int floors = n / 50 > 2 ? n / 50 : 2;
-    for (int i = 0; i < floors; i++) specs.push_back({kFloor, 15});
-    PlayRun run = RunPlayers(specs, windowMs);
+    for (int i = 0; i < floors; i++) plans.push_back({kFloor, 15});
+    PlayRun run = RunPlayers(plans, windowMs);
     const PlayGroup& door = GroupOf(run, kDoorStamped, 15);
     const PlayGroup& floor = GroupOf(run, kFloor, 15);
     double ratio = StepRatio(door, floor);

@@ -110,23 +110,23 @@ static void OnBytes(Player& p, const uint8_t* bytes, size_t n, int64_t sentNs) {
   }
 }
 
-static Player MakePlayer(const PlaySpec& spec) {
+static Player MakePlayer(const PlayerPlan& plan) {
   Player p;
-  p.kind = spec.kind;
-  p.pace = spec.pace;
+  p.kind = plan.kind;
+  p.pace = plan.pace;
   p.watch.pattern = kPressAnyKey;
-  if (spec.kind == kFloor) {
+  if (plan.kind == kFloor) {
     StampedPair pair = OpenStampedPair();
-    p.proc = Spawn(TAZVIK_FLOOR, {"1", std::to_string(spec.pace)}, "/", false, pair.theirs, -1);
+    p.proc = Spawn(TAZVIK_FLOOR, {"1", std::to_string(plan.pace)}, "/", false, pair.theirs, -1);
     close(pair.theirs);
     p.conn = pair.ours;
     p.phase = kPlay;
     return p;
   }
-  p.empty = (100 - spec.pace + 9) / 10;
+  p.empty = (100 - plan.pace + 9) / 10;
   p.dir = MakeTempDir();
   WriteRunDir(p.dir, p.empty, FieldLevel(true));
-  if (spec.kind == kDoorStamped) {
+  if (plan.kind == kDoorStamped) {
     // Standard output is the connection: the door's handle 1, as a BBS
     // that runs doors on standard input and output hands it over.
     StampedPair pair = OpenStampedPair();
@@ -281,10 +281,10 @@ static void Gather(const Player& p, PlayGroup& g) {
   }
 }
 
-PlayRun RunPlayers(const std::vector<PlaySpec>& specs, int windowMs) {
+PlayRun RunPlayers(const std::vector<PlayerPlan>& plans, int windowMs) {
   std::vector<Player> players;
-  players.reserve(specs.size());
-  for (const PlaySpec& s : specs) players.push_back(MakePlayer(s));
+  players.reserve(plans.size());
+  for (const PlayerPlan& s : plans) players.push_back(MakePlayer(s));
   Pump pump = OpenPump(players);
   auto allPlaying = [&] {
     for (const Player& p : players) {
@@ -292,7 +292,7 @@ PlayRun RunPlayers(const std::vector<PlaySpec>& specs, int windowMs) {
     }
     return true;
   };
-  PumpUntil(pump, 20000 + static_cast<int64_t>(specs.size()) * 40, allPlaying);
+  PumpUntil(pump, 20000 + static_cast<int64_t>(plans.size()) * 40, allPlaying);
   PumpUntil(pump, 500, [] { return false; });  // settle
 
   for (Player& p : players) {

@@ -16,7 +16,7 @@ enum PlayerKind {
   kFloor,           // tazvik-bench-floor on a stamped socket
 };
 
-struct PlaySpec {
+struct PlayerPlan {
   PlayerKind kind;
   int pace;
 };
@@ -40,7 +40,7 @@ struct PlayGroup {
 };
 
 struct PlayRun {
-  std::vector<PlayGroup> groups;  // in the order the specs first name them
+  std::vector<PlayGroup> groups;  // in the order the plans first name them
   double seconds = 0;
   double callerPercent = 0;  // the reader, of one core
   double othersPercent = 0;  // everything else on the machine, of all cores
@@ -49,7 +49,7 @@ struct PlayRun {
 
 // Starts the players, brings every door to its level, then measures a
 // window of windowMs.
-PlayRun RunPlayers(const std::vector<PlaySpec>& specs, int windowMs);
+PlayRun RunPlayers(const std::vector<PlayerPlan>& plans, int windowMs);
 
 // The machine's busy time over all cores, from /proc/stat.
 int64_t MachineBusyNs();

@@ -65,7 +65,7 @@ static testing::AssertionResult Connect(Call& call, const TempDir& dir, const st
   int port = 0;
   int listener = Listen(port);
   if (listener < 0) return testing::AssertionFailure() << "no port to listen on";
-  call.telnet = std::make_unique<DoorProcess>(LaunchSpec{.binary = kTelnetClient,
+  call.telnet = std::make_unique<DoorProcess>(LaunchPlan{.binary = kTelnetClient,
                                                          .args = {"127.0.0.1", std::to_string(port)},
                                                          .socket = false,
                                                          .env = {"TERM=xterm"},
@@ -76,7 +76,7 @@ static testing::AssertionResult Connect(Call& call, const TempDir& dir, const st
   std::vector<std::string> args{"1"};
   args.insert(args.end(), options.begin(), options.end());
   call.door = std::make_unique<DoorProcess>(
-      LaunchSpec{.args = args, .dir = dir.path, .connection = connection, .beforeExec = SocketAsStandardStreams});
+      LaunchPlan{.args = args, .dir = dir.path, .connection = connection, .beforeExec = SocketAsStandardStreams});
   close(connection);
   return testing::AssertionSuccess();
 }

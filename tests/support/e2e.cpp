@@ -10,12 +10,12 @@ void MakeGameDir(const TempDir& dir, const std::vector<std::string>& levels) {
   }
 }
 
-LaunchSpec LocalGame(const std::string& dir, const OperatorTerminal& terminal, const std::vector<std::string>& env) {
-  return LaunchSpec{.args = {"0"}, .dir = dir, .socket = false, .env = env, .beforeExec = terminal.AsOwnTerminal()};
+LaunchPlan LocalGame(const std::string& dir, const OperatorTerminal& terminal, const std::vector<std::string>& env) {
+  return LaunchPlan{.args = {"0"}, .dir = dir, .socket = false, .env = env, .beforeExec = terminal.AsOwnTerminal()};
 }
 
-LaunchSpec DoorWithView(const std::string& dir, const OperatorTerminal& op, const std::vector<std::string>& args) {
-  return LaunchSpec{.args = args, .dir = dir, .beforeExec = op.AsStandardOutput()};
+LaunchPlan DoorWithView(const std::string& dir, const OperatorTerminal& op, const std::vector<std::string>& args) {
+  return LaunchPlan{.args = args, .dir = dir, .beforeExec = op.AsStandardOutput()};
 }
 
 std::string TableOfOne(const std::string& score, const std::string& name) {

@@ -27,13 +27,13 @@ inline const std::string kCrashKeys = " 6..4";
 void MakeGameDir(const TempDir& dir, const std::vector<std::string>& levels);
 
 // A local game (handle 0) started in `dir` on `terminal` as its own, as
-// a sysop starts one; env as for LaunchSpec.
-LaunchSpec LocalGame(const std::string& dir, const OperatorTerminal& terminal,
+// a sysop starts one; env as for LaunchPlan.
+LaunchPlan LocalGame(const std::string& dir, const OperatorTerminal& terminal,
                      const std::vector<std::string>& env = {});
 
 // A door started in `dir` as a BBS starts one, its local view drawn on
 // the operator's terminal.
-LaunchSpec DoorWithView(const std::string& dir, const OperatorTerminal& op,
+LaunchPlan DoorWithView(const std::string& dir, const OperatorTerminal& op,
                         const std::vector<std::string>& args = {"%H"});
 
 // Tazvik.HiS holding one entry, the fourteen others empty.

@@ -140,15 +140,15 @@ ChangeDir::~ChangeDir() {
 // ================================================================ the binary
 
 DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary)
-    : DoorProcess(LaunchSpec{.binary = binary, .args = args, .dir = dir}) {}
+    : DoorProcess(LaunchPlan{.binary = binary, .args = args, .dir = dir}) {}
 
-DoorProcess::DoorProcess(LaunchSpec spec) {
+DoorProcess::DoorProcess(LaunchPlan plan) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) abort();
-  if (spec.binary.empty()) spec.binary = TAZVIK_BINARY;
-  if (spec.stdoutFd < 0) spec.stdoutFd = out[1];
-  if (spec.stderrFd < 0) spec.stderrFd = out[1];
-  Launched launched = Launch(spec);
+  if (plan.binary.empty()) plan.binary = TAZVIK_BINARY;
+  if (plan.stdoutFd < 0) plan.stdoutFd = out[1];
+  if (plan.stderrFd < 0) plan.stderrFd = out[1];
+  Launched launched = Launch(plan);
   if (launched.pid < 0) abort();
   close(out[1]);
   pid = launched.pid;

@@ -84,7 +84,7 @@ struct DoorProcess {
   DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& binary = "");
   // Anything else: a descriptor as the connection, a hook in the child,
   // other standard streams (an empty binary is build/tazvik).
-  explicit DoorProcess(LaunchSpec spec);
+  explicit DoorProcess(LaunchPlan plan);
   ~DoorProcess();
   void Send(const std::string& keys);
   // Reads until `pattern` has arrived after `from` (an offset into
@@ -111,9 +111,9 @@ struct OperatorTerminal {
   std::string seen;  // everything drawn on it, read so far
   OperatorTerminal();
   ~OperatorTerminal();
-  // For LaunchSpec's beforeExec: standard output on this terminal.
+  // For LaunchPlan's beforeExec: standard output on this terminal.
   std::function<void()> AsStandardOutput() const;
-  // For LaunchSpec's beforeExec: this terminal as the program's own
+  // For LaunchPlan's beforeExec: this terminal as the program's own
   // (standard input and output, controlling terminal), as a local game
   // or a terminal program has it.
   std::function<void()> AsOwnTerminal() const;

@@ -23,10 +23,10 @@ static constexpr int kCloseBelow = 1024;
 
 static int Park(int fd) { return fd < 0 ? -1 : fcntl(fd, F_DUPFD, kParked); }
 
-Launched Launch(const LaunchSpec& spec) {
+Launched Launch(const LaunchPlan& plan) {
   Launched out;
   int pair[2] = {-1, -1};
-  if (spec.socket && spec.connection < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return out;
+  if (plan.socket && plan.connection < 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return out;
   int stamp[2];
   if (pipe2(stamp, O_CLOEXEC) != 0) {
     if (pair[0] >= 0) close(pair[0]), close(pair[1]);
@@ -34,13 +34,13 @@ Launched Launch(const LaunchSpec& spec) {
   }
   // Everything the child needs is made before the fork: a test's parent
   // may run threads, and the child only calls what is safe after fork.
-  std::vector<std::string> words{spec.binary};
-  for (const std::string& a : spec.args) words.push_back(a == "%H" ? std::to_string(kLaunchHandle) : a);
+  std::vector<std::string> words{plan.binary};
+  for (const std::string& a : plan.args) words.push_back(a == "%H" ? std::to_string(kLaunchHandle) : a);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = spec.env;
-  int handle = spec.connection >= 0 ? spec.connection : pair[1];
+  std::vector<std::string> env = plan.env;
+  int handle = plan.connection >= 0 ? plan.connection : pair[1];
 
   pid_t pid = fork();
   if (pid < 0) {
@@ -51,11 +51,11 @@ Launched Launch(const LaunchSpec& spec) {
   }
   if (pid == 0) {
     setpriority(PRIO_PROCESS, 0, 0);
-    if (chdir(spec.dir.c_str()) != 0) _exit(126);
+    if (chdir(plan.dir.c_str()) != 0) _exit(126);
     int null = open("/dev/null", O_RDWR);
-    int in = Park(spec.stdinFd >= 0 ? spec.stdinFd : null);
-    int outFd = Park(spec.stdoutFd >= 0 ? spec.stdoutFd : null);
-    int err = Park(spec.stderrFd >= 0 ? spec.stderrFd : null);
+    int in = Park(plan.stdinFd >= 0 ? plan.stdinFd : null);
+    int outFd = Park(plan.stdoutFd >= 0 ? plan.stdoutFd : null);
+    int err = Park(plan.stderrFd >= 0 ? plan.stderrFd : null);
     int conn = Park(handle);
     int stampFd = fcntl(stamp[1], F_DUPFD_CLOEXEC, kParked);
     dup2(in, 0);
@@ -65,16 +65,16 @@ Launched Launch(const LaunchSpec& spec) {
     for (int fd = conn >= 0 ? kLaunchHandle + 1 : kLaunchHandle; fd < kCloseBelow; fd++) {
       if (fd != stampFd) close(fd);
     }
-    if (spec.stdoutFd >= 0 && isatty(1)) {  // a terminal of its own
+    if (plan.stdoutFd >= 0 && isatty(1)) {  // a terminal of its own
       setsid();
       ioctl(1, TIOCSCTTY, 0);
     }
     for (std::string& e : env) putenv(e.data());
-    if (spec.beforeExec) spec.beforeExec();
+    if (plan.beforeExec) plan.beforeExec();
     int64_t now = MonotonicNs();
     ssize_t ignored = write(stampFd, &now, sizeof now);
     (void)ignored;
-    execv(spec.binary.c_str(), argv.data());
+    execv(plan.binary.c_str(), argv.data());
     _exit(127);
   }
   close(stamp[1]);

@@ -13,7 +13,7 @@
 
 constexpr int kLaunchHandle = 3;  // the descriptor the connection is handed over on
 
-struct LaunchSpec {
+struct LaunchPlan {
   std::string binary{};
   std::vector<std::string> args{};  // after the program name; "%H" becomes the handle's number
   std::string dir = ".";          // its current directory
@@ -33,4 +33,4 @@ struct Launched {
 };
 
 // The child runs at normal priority, whatever ours is.
-Launched Launch(const LaunchSpec& spec);
+Launched Launch(const LaunchPlan& plan);
