@@ -46,7 +46,6 @@ constexpr uint8_t kAttrBlink = 0x80;
 constexpr uint8_t PcAttr(uint8_t foreground, uint8_t background) {
   return static_cast<uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4));
 }
-constexpr uint8_t PcForeground(uint8_t attr) { return attr & 0x0F; }
 constexpr uint8_t PcBackground(uint8_t attr) { return (attr >> 4) & 0x07; }
 
 // ANSI numbers the colours red-green-blue from bit 0, the PC blue-green-red:
