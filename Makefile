@@ -11,12 +11,15 @@
 #             fame, rendered by headless Chromium
 # make install PREFIX=/opt/bbs   the programs in PREFIX/bin, the game files
 #             in the door directory PREFIX/share/tazvik (default /usr/local)
+# make package  tazvik_<version>_<arch>.deb here, built in build-package/
+#             with Debian's compiler flags and paths (/usr/games,
+#             /usr/share/games/tazvik)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all run build install play demo check screenshots test test-plain test-asan test-tsan test-fuzz fuzz bench deps clean
+.PHONY: all run build install package play demo check screenshots test test-plain test-asan test-tsan test-fuzz test-package fuzz bench deps clean
 
 all: build
 
@@ -34,6 +37,19 @@ run: build
 	@mkdir -p run
 	@for f in content/Tazvik.*; do n=$$(basename $$f); [ "$$n" = Tazvik.HiS ] && [ -e run/$$n ] || cp $$f run/$$n; done
 
+# Debian's hardening flags, as a package built by its own tools would have.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package:
+	cmake -S . -B build-package -DTAZVIK_PACKAGE=ON -DTAZVIK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DTAZVIK_DOOR_DIR=share/games/tazvik \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-package -j $(JOBS)
+	rm -f build-package/tazvik_*.deb
+	cd build-package && cpack >/dev/null
+	cp build-package/tazvik_*.deb .
+	@ls tazvik_*.deb
+
 play: run
 	@cd run && ../build/tazvik 0
 
@@ -43,7 +59,7 @@ demo: run
 screenshots: deps build
 	@scripts/screenshots.sh
 
-test: deps test-plain test-asan test-tsan test-fuzz
+test: deps test-plain test-asan test-tsan test-fuzz test-package
 
 check: deps
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
@@ -71,6 +87,10 @@ test-fuzz:
 	  cmake --build build-fuzz -j $(JOBS) && fuzz/run.sh regress build-fuzz; \
 	fi
 
+# lintian on the package, then the unpacked checker on the unpacked files.
+test-package: package
+	package/check.sh build-package/tazvik_*.deb
+
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DTAZVIK_FUZZ=ON -DTAZVIK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
@@ -83,4 +103,4 @@ bench:
 	bench/run.sh build-bench
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench build-package
