@@ -3,7 +3,9 @@
 // connection (--telnet), a UTF-8 terminal (--utf8), VT keys (--vt-keys).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tests/support/e2e.h"
 
@@ -80,6 +82,44 @@ TEST(Line, EveryKindOfLinePlaysToAStoredName) {
       }
     }
   }
+}
+
+// Sends the pieces some tens of milliseconds apart, as a slow line
+// delivers them; false when this machine was too busy to keep every gap
+// well inside the door's wait for the rest of a key.
+static bool SendInPieces(DoorProcess& door, const std::vector<std::string>& pieces) {
+  using Clock = std::chrono::steady_clock;
+  bool inTime = true;
+  Clock::time_point last{};
+  for (const std::string& piece : pieces) {
+    door.Send(piece);
+    Clock::time_point now = Clock::now();
+    if (last != Clock::time_point{} && now - last > std::chrono::milliseconds(60)) inTime = false;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return inTime;
+}
+
+// On a slow or busy line a VT key can arrive in pieces: it is still one
+// key, never ESC and the quit prompt. Both kinds of arrow (ESC [ C,
+// ESC O D) are cut after every byte.
+TEST(Line, VtKeysInPiecesSteer) {
+  for (int attempt = 0; attempt < 3; attempt++) {
+    TempDir dir;
+    MakeCrashDir(dir, "OPENING");
+    DoorProcess door(dir.path, {"%H", "--vt-keys"});
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    if (!SendInPieces(door, {" \x1b", "[", "C..\x1b", "O", "D"})) continue;
+    size_t over = door.WaitFor("GAMEOVER", 10000);
+    EXPECT_EQ(door.received.find(kQuitPrompt), std::string::npos) << "an ESC taken alone";
+    ASSERT_NE(over, std::string::npos);
+    ASSERT_TRUE(ToNamePrompt(door));
+    EXPECT_TRUE(NameToTheEnd(door, "Ann\r"));
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><0>M..<0>K<32>Ann<13><32>");
+    return;
+  }
+  FAIL() << "three tries, and the pieces never went out in time: the machine is too busy";
 }
 
 // A lone ESC still asks whether to quit, once no sequence follows; an

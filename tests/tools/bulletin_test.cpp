@@ -187,6 +187,21 @@ TEST(Bulletin, HtmlIsOnePageWithTheGlyphsAndNothingFromOutside) {
   EXPECT_NE(html.find("<li>800 ╔═╗ Françoise</li>"), std::string::npos);
 }
 
+// A name is the caller's own text: in the page it stays text, in the list
+// and in the picture, and never becomes markup.
+TEST(Bulletin, HtmlKeepsMarkupInANameAsText) {
+  ResetAll();
+  TempDir dir;
+  dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Fam", "Tazvik.Fam");
+  ASSERT_TRUE(BulletinWriteAll(Table({{300, "<Al & \"Bo\""}}), dir.path));
+  std::string html = dir.Read(kBulletinHtml);
+  EXPECT_NE(html.find("<li>300 &lt;Al &amp; &quot;Bo&quot;</li>"), std::string::npos);
+  EXPECT_NE(html.find("<i>&lt;</i><i>A</i><i>l</i><i> </i><i>&amp;</i><i> </i>"
+                      "<i>&quot;</i><i>B</i><i>o</i><i>&quot;</i>"),
+            std::string::npos);
+  for (const char* raw : {"<Al", "Al & ", "\"Bo", "Bo\""}) EXPECT_EQ(html.find(raw), std::string::npos) << raw;
+}
+
 // The game: after a score enters the table, the three bulletins stand
 // beside it; a score that does not enter writes nothing.
 TEST(Bulletin, WrittenBesideTheTableWhenItChanges) {
