@@ -205,8 +205,8 @@ void DoorFilterStart(DoorKeyFilter& f, const DoorLine& line, DoorKeySink keys, D
 // only take away the option bookkeeping that refuses what the door does
 // not offer. The door never agrees to compression, so the marker must
 // change nothing. Bytes go in one at a time, so nothing after the marker
-// has reached the inflater when it starts, and this whole stream of no
-// bytes ends it at once.
+// has reached the inflater when it starts, and this complete zlib stream
+// of nothing ends it at once.
 static const char kEmptyDeflate[] = {0x78, '\x9c', 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 static void TelnetByte(DoorKeyFilter& f, uint8_t b) {
