@@ -91,16 +91,20 @@ bool BinkdWriteConfig(const BinkdSite& site) {
       << "inbound-nonsecure " << site.Insecure() << "\n"
       << "temp-inbound " << site.Temp() << "\n"
       << "send-if-pwd\n"
-      << "kill-old-bsy 10m\n"
+      << "kill-old-bsy " << site.killOldBsySeconds << "s\n"
       << "rescan-delay " << site.rescanSeconds << "s\n"
       << "call-delay " << site.rescanSeconds << "s\n";
+  if (site.sendRate > 0) out << "limit-rate all " << site.sendRate << " *\n";
   for (const BinkdLink& link : site.links)
     out << "node " << link.address << "@league 127.0.0.1:" << link.port << " " << link.password << "\n";
   return static_cast<bool>(out.flush());
 }
 
+// In a process group of its own: a server forks a child per session, and
+// a kill must reach those too.
 static pid_t Start(const BinkdSite& site, const std::vector<std::string>& args) {
   LaunchPlan plan;
+  plan.beforeExec = [] { setpgid(0, 0); };
   plan.binary = BinkdBinary();
   plan.args = args;
   plan.args.push_back(site.Config());
@@ -117,7 +121,7 @@ bool BinkdWait(pid_t pid, int timeoutMs) {
     if (waited >= timeoutMs) break;
     SleepMs(10);
   }
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return false;
 }
@@ -136,13 +140,14 @@ pid_t BinkdServe(const BinkdSite& site, int timeoutMs) {
 
 void BinkdStop(pid_t pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   BinkdWait(pid, 5000);
+  kill(-pid, SIGKILL);  // a session child that outlived its server
 }
 
 void BinkdKill(pid_t pid) {
   if (pid <= 0) return;
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 

@@ -24,6 +24,8 @@ struct BinkdSite {
   int port = 0;
   std::vector<BinkdLink> links{};
   int rescanSeconds = 1;  // rescan-delay and call-delay
+  int sendRate = 0;       // bytes a second it sends at most, 0: no limit
+  int killOldBsySeconds = 600;  // a .bsy this old, left by a crash, is taken over
   std::string Outbound() const { return root + "/outb"; }
   std::string Inbound() const { return root + "/in"; }
   std::string Insecure() const { return root + "/in-unsecure"; }
@@ -43,9 +45,10 @@ bool BinkdWriteConfig(const BinkdSite& site);
 // Starts `binkd -s` and waits until it takes connections; its pid, or -1
 // (killed again) when it did not within timeoutMs.
 pid_t BinkdServe(const BinkdSite& site, int timeoutMs = 5000);
-// Ends a server started here: SIGTERM, then SIGKILL after a while.
+// Ends a server started here and its sessions: SIGTERM, then SIGKILL
+// after a while.
 void BinkdStop(pid_t pid);
-// Kills it at once (a mailer cut off mid-transfer).
+// Kills it and its sessions at once (a mailer cut off mid-transfer).
 void BinkdKill(pid_t pid);
 // `binkd -p CFG`, or `binkd -p -P pickUp CFG`, run to its end; false
 // when it had to be killed after timeoutMs.
