@@ -21,7 +21,7 @@ have java || need_pkgs+=(default-jre-headless)
 # libtelnet-dev and zlib1g-dev: the static archives the door links for
 # --telnet; inetutils-telnet: the client the telnet test drives.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         libtelnet-dev zlib1g-dev inetutils-telnet; do
+         libtelnet-dev zlib1g-dev inetutils-telnet libsodium-dev libinih-dev; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then
