@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sys/fileops.h"
+#include "sys/wholefile.h"
 #include "sys/runtime.h"
 
 static constexpr const char* kSuffix = ".tzl";
@@ -60,4 +60,6 @@ std::vector<InboundPacket> InboundList(const std::string& dir, const std::string
   return found;
 }
 
-bool InboundRemove(const InboundPacket& packet) { return RtRemoveFile(packet.path.c_str()); }
+bool InboundRemove(const InboundPacket& packet) {
+  return RtRemoveFile(packet.path.c_str()) || RtPathKindOf(packet.path.c_str()) == kRtPathNone;
+}

@@ -21,17 +21,17 @@ static std::string ZoneDir(const OutboundConfig& config, int zone) {
   return config.dir + "." + Hex(zone, zone > 0xfff ? 4 : 3);
 }
 
-std::string OutboundNodeBase(const OutboundConfig& config, const FtnAddress& node) {
+std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node) {
   std::string base = ZoneDir(config, node.zone) + "/" + Hex(node.net, 4) + Hex(node.node, 4);
   if (node.point != 0) base += ".pnt/" + Hex(node.point, 8);
   return base;
 }
 
-std::string OutboundFlowPath(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour) {
+std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour) {
   return OutboundNodeBase(config, node) + (flavour == kOutboundHold ? ".hlo" : ".flo");
 }
 
-std::string OutboundBusyPath(const OutboundConfig& config, const FtnAddress& node) {
+std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node) {
   return OutboundNodeBase(config, node) + ".bsy";
 }
 
@@ -87,15 +87,15 @@ std::vector<std::string> OutboundListed(const std::string& flowPath) {
 // two takers only one gets it; a lock made fresh meanwhile is put back.
 static bool TakeStale(const std::string& busy, int staleSeconds) {
   std::string aside = busy + "." + std::to_string(OsProcessId()) + ".stale";
-  if (!RtRenameFile(busy.c_str(), aside.c_str())) return false;
+  if (!RtMoveFile(busy.c_str(), aside.c_str())) return false;
   if (RtFileAgeSeconds(aside.c_str()) < staleSeconds) {
-    RtRenameFile(aside.c_str(), busy.c_str());
+    RtMoveFile(aside.c_str(), busy.c_str());
     return false;
   }
   return RtRemoveFile(aside.c_str());
 }
 
-static OutboundResult Lock(const OutboundConfig& config, const FtnAddress& node, std::string& message) {
+static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
   std::string busy = OutboundBusyPath(config, node);
   if (!RtMakeDirectories(DirOf(busy).c_str(), 0775)) {
     message = "cannot make the outbound directory " + DirOf(busy);
@@ -116,7 +116,7 @@ static OutboundResult Lock(const OutboundConfig& config, const FtnAddress& node,
     int64_t age = RtFileAgeSeconds(busy.c_str());
     if (age >= config.staleSeconds && TakeStale(busy, config.staleSeconds)) continue;
     if (OsMonotonicMs() >= deadline) {
-      message = AddressFormat(node) + " is busy (" + busy + " held for over " + std::to_string(config.waitMs / 1000) +
+      message = LeagueAddressText(node) + " is busy (" + busy + " held for over " + std::to_string(config.waitMs / 1000) +
                 " s): the packet stays in the spool for the next pass";
       return kOutboundBusy;
     }
@@ -124,7 +124,7 @@ static OutboundResult Lock(const OutboundConfig& config, const FtnAddress& node,
   }
 }
 
-static void Unlock(const OutboundConfig& config, const FtnAddress& node) {
+static void Unlock(const OutboundConfig& config, const LeagueAddress& node) {
   RtRemoveFile(OutboundBusyPath(config, node).c_str());
 }
 
@@ -148,7 +148,7 @@ static std::string LinesFor(const std::vector<std::string>& files, const std::ve
   return lines;
 }
 
-OutboundResult OutboundAttach(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour,
+OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                               const std::vector<std::string>& files, std::string& message) {
   OutboundResult locked = Lock(config, node, message);
   if (locked != kOutboundQueued) return locked;
@@ -159,7 +159,7 @@ OutboundResult OutboundAttach(const OutboundConfig& config, const FtnAddress& no
   return ok ? kOutboundQueued : kOutboundFailed;
 }
 
-OutboundResult OutboundReplace(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour,
+OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                                const std::string& file, const std::string& samePrefix, std::string& message) {
   OutboundResult locked = Lock(config, node, message);
   if (locked != kOutboundQueued) return locked;

@@ -27,9 +27,9 @@ struct OutboundConfig {
 
 // The node's files without extension, e.g. <dir>.04d/00010002 or
 // <dir>/00010002.pnt/00000003.
-std::string OutboundNodeBase(const OutboundConfig& config, const FtnAddress& node);
-std::string OutboundFlowPath(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour);
-std::string OutboundBusyPath(const OutboundConfig& config, const FtnAddress& node);
+std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node);
+std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour);
+std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node);
 
 enum OutboundResult {
   kOutboundQueued,  // every file is listed in the flow file
@@ -44,12 +44,12 @@ std::vector<std::string> OutboundListed(const std::string& flowPath);
 // Appends "^<path>" for each file not listed yet, holding the node's
 // .bsy. Files must be full paths. On any result but kOutboundQueued,
 // message says what happened in one line.
-OutboundResult OutboundAttach(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour,
+OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                               const std::vector<std::string>& files, std::string& message);
 
 // Queues file for the node and, under the same lock, drops every older
 // file listed there that sits in the same directory and whose name starts
 // with samePrefix (never empty): the file is deleted and its line removed. So a node
 // that never calls has one bundle waiting, not one per pass.
-OutboundResult OutboundReplace(const OutboundConfig& config, const FtnAddress& node, OutboundFlavour flavour,
+OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                                const std::string& file, const std::string& samePrefix, std::string& message);

@@ -22,7 +22,7 @@ have java || need_pkgs+=(default-jre-headless)
 # --telnet; inetutils-telnet: the client the telnet test drives.
 # binkd: the mailer that carries the league's packets in the tests.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         libtelnet-dev zlib1g-dev inetutils-telnet binkd; do
+         libtelnet-dev zlib1g-dev inetutils-telnet libsodium-dev libinih-dev binkd; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

@@ -42,10 +42,6 @@ int64_t RtFileSize(const char* path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool RtRemoveFile(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
-
-bool RtRenameFile(const char* from, const char* to) { return rename(from, to) == 0; }
-
 bool RtMakeDirectories(const char* path, int mode) {
   std::string p = path;
   for (size_t i = 1; i <= p.size(); i++) {

@@ -1,7 +1,8 @@
 // Small steps on files that other programs share with us (a mailer, a
 // second copy of ourselves): a file made only when it is not there yet,
-// its age, its removal and renaming, directories made on the way. Every
-// failure is a return value; nothing here ends the program.
+// telling a taken name from a failure; its age and size; directories made
+// on the way. Every failure is a return value; nothing here ends the
+// program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,6 @@ int64_t RtFileAgeSeconds(const char* path);
 
 // Size in bytes; -1 when there is no such file.
 int64_t RtFileSize(const char* path);
-
-// True when nothing is left at path (already missing counts as done).
-bool RtRemoveFile(const char* path);
-
-// rename(2): replaces `to` at once; false when it could not be done.
-bool RtRenameFile(const char* from, const char* to);
 
 // Makes the directory and every missing parent with the given mode (less
 // the umask); true when it is a directory afterwards.

@@ -53,8 +53,8 @@ struct Pair : testing::Test {
              OutboundFlavour flavour = kOutboundNormal) {
     std::string path = Spool(site) + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
-    FtnAddress node;
-    ASSERT_TRUE(AddressParse(to, node));
+    LeagueAddress node;
+    ASSERT_TRUE(LeagueAddressParse(to, node));
     std::string message;
     ASSERT_EQ(OutboundAttach(Outbound(site), node, flavour, {path}, message), kOutboundQueued) << message;
   }

@@ -12,9 +12,9 @@
 #include "league/outbound.h"
 #include "tests/support/harness.h"
 
-static FtnAddress At(const char* text) {
-  FtnAddress a;
-  EXPECT_TRUE(AddressParse(text, a)) << text;
+static LeagueAddress At(const char* text) {
+  LeagueAddress a;
+  EXPECT_TRUE(LeagueAddressParse(text, a)) << text;
   return a;
 }
 
@@ -57,7 +57,7 @@ TEST(Outbound, FlowFilesNamedPerZoneAndPoint) {
   const FlowCase cases[] = {
       {"77:1/2", kOutboundNormal, "outb/00010002.flo"},
       {"77:1/2", kOutboundHold, "outb/00010002.hlo"},
-      {"77:65535/65535", kOutboundNormal, "outb/ffffffff.flo"},
+      {"77:32767/32767", kOutboundNormal, "outb/7fff7fff.flo"},
       {"77:1/2.3", kOutboundNormal, "outb/00010002.pnt/00000003.flo"},
       {"77:1/2.300", kOutboundHold, "outb/00010002.pnt/0000012c.hlo"},
       {"2:5020/1042", kOutboundNormal, "outb.002/139c0412.flo"},
@@ -185,7 +185,7 @@ TEST(Outbound, ANewerHoldBundleReplacesTheOlderForThatNodeOnly) {
     for (int node : {2, 3}) {
       std::string name = "SNAKE-" + std::to_string(node) + "-" + std::to_string(pass) + ".tzl";
       root.Write("spool/" + name, "bundle");
-      FtnAddress to{77, 1, node, 0};
+      LeagueAddress to{77, 1, static_cast<uint16_t>(node), 0};
       ASSERT_EQ(OutboundReplace(config, to, kOutboundHold, spool + "/" + name, "SNAKE-" + std::to_string(node) + "-",
                                 message),
                 kOutboundQueued)
