@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "game/highscore.h"
+#include "league/inbound.h"
+#include "league/mail.h"
 #include "league/merge.h"
 #include "league/standings.h"
 #include "sys/os.h"
@@ -43,35 +45,13 @@ static bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool LeagueSendPacket(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
-  return RtMakeDirectory(config.spool.c_str()) && Write(In(config.spool, name), bytes);
-}
-
-static bool PacketName(const std::string& name) {
-  size_t dot = name.rfind(".tzl");
-  if (dot == std::string::npos || dot == 0 || name[0] == '.') return false;
-  if (dot + 4 == name.size()) return true;
-  // NAME.tzl.1, NAME.tzl.2 ...
-  std::string rest = name.substr(dot + 4);
-  return rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos;
-}
-
-struct Listing {
-  std::string dir;
-  std::vector<std::string> paths;
-};
-
-static void AddPacketFile(const char* name, void* context) {
-  Listing& l = *static_cast<Listing*>(context);
-  if (!PacketName(name)) return;
-  std::string path = In(l.dir, name);
-  if (RtPathKindOf(path.c_str()) == kRtPathFile) l.paths.push_back(path);
+  return LeagueMailWrite(config, name, bytes);
 }
 
 bool LeagueListInbound(const LeagueConfig& config, std::vector<std::string>& paths) {
-  Listing l{config.inbound, {}};
-  if (!RtListDirectory(config.inbound.c_str(), AddPacketFile, &l)) return false;
-  std::sort(l.paths.begin(), l.paths.end());
-  paths = std::move(l.paths);
+  if (RtPathKindOf(config.inbound.c_str()) != kRtPathDirectory) return false;
+  paths.clear();
+  for (const InboundPacket& p : InboundList(config.inbound, "")) paths.push_back(p.path);
   return true;
 }
 
@@ -345,6 +325,9 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   }
   // Only now, with the state kept: a crash before leaves them to be taken again.
   for (const std::string& path : taken) RtRemoveFile(path.c_str());
+  // Under the pass's lock: a later bundle is never replaced by an earlier.
+  LeagueMailQueue(config, LeagueMailOutbound(config), report.mail);
+  for (const std::string& note : report.mail) Log(config, "mail: " + note);
   RtUnlock(lock);
   return true;
 }
@@ -398,6 +381,7 @@ int LeagueCommandRun(const std::string& configPath) {
   std::printf("league %s: %d taken, %d quarantined, %d of other leagues left; standings %s\n", config.id.c_str(),
               report.taken, report.refused, report.others, report.standingsWritten ? "written" : "unchanged");
   for (const std::string& s : report.sent) std::printf("sent %s\n", s.c_str());
+  for (const std::string& m : report.mail) std::printf("mail: %s\n", m.c_str());
   return 0;
 }
 

@@ -22,6 +22,7 @@ struct LeagueRunReport {
   bool changed = false;
   bool standingsWritten = false;
   std::vector<std::string> sent;  // file names written into the spool
+  std::vector<std::string> mail;  // nodes whose mail could not be queued now, and why
 };
 
 // Puts one packet, named name, where the mail transport picks it up.

@@ -1,0 +1,78 @@
+// The league's packets queued in the mailer's outbound.
+#include "league/mail.h"
+
+#include "league/inbound.h"
+#include "sys/fileops.h"
+#include "sys/wholefile.h"
+
+OutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
+  OutboundConfig out;
+  out.dir = config.outbound;
+  out.defaultZone = config.address.zone;
+  return out;
+}
+
+static std::string MemberDir(const LeagueConfig& config, const LeagueAddress& member) {
+  return LeaguePathIn(config.spool, "to-" + LeagueAddressFileName(member));
+}
+
+// A member's own packets, and the hub's bundles, carry their sequence
+// last: "<stem><sequence>.tzl".
+static uint64_t SequenceOf(const std::string& name) {
+  size_t end = name.size() - 4, start = name.rfind('-', end);
+  if (start == std::string::npos || start + 1 >= end || end - start - 1 > 19) return 0;
+  uint64_t n = 0;
+  for (size_t i = start + 1; i < end; i++) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    n = n * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  return n;
+}
+
+static std::string OwnStem(const LeagueConfig& config) {
+  return config.id + "-" + LeagueAddressFileName(config.address) + "-";
+}
+
+static std::string BundleStem(const LeagueConfig& config) { return config.id + "-hub-"; }
+
+bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (!config.isHub) {
+    return RtMakeDirectories(config.spool.c_str(), 0775) &&
+           RtReplaceWhole(LeaguePathIn(config.spool, name).c_str(), bytes.data(), bytes.size());
+  }
+  bool ok = true;
+  for (const LeagueMemberConfig& m : config.members) {
+    std::string dir = MemberDir(config, m.address);
+    ok = RtMakeDirectories(dir.c_str(), 0775) &&
+         RtReplaceWhole(LeaguePathIn(dir, name).c_str(), bytes.data(), bytes.size()) && ok;
+  }
+  return ok;
+}
+
+static void Note(std::vector<std::string>& notes, OutboundResult result, const std::string& message) {
+  if (result != kOutboundQueued) notes.push_back(message);
+}
+
+void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+  std::string message;
+  if (!config.isHub) {
+    std::vector<std::string> own;
+    for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
+      if (p.copy == 0) own.push_back(p.path);
+    if (!own.empty()) Note(notes, OutboundAttach(outbound, config.hub, kOutboundNormal, own, message), message);
+    return;
+  }
+  for (const LeagueMemberConfig& m : config.members) {
+    std::vector<InboundPacket> bundles = InboundList(MemberDir(config, m.address), BundleStem(config));
+    const InboundPacket* newest = nullptr;
+    for (const InboundPacket& b : bundles)
+      if (b.copy == 0 && (!newest || SequenceOf(b.name) > SequenceOf(newest->name))) newest = &b;
+    if (!newest) continue;
+    OutboundResult r = OutboundReplace(outbound, m.address, kOutboundHold, newest->path, BundleStem(config), message);
+    Note(notes, r, message);
+    if (r != kOutboundQueued) continue;
+    // Older ones that a busy pass left unqueued: no flow file names them.
+    for (const InboundPacket& b : bundles)
+      if (&b != newest) RtRemoveFile(b.path.c_str());
+  }
+}

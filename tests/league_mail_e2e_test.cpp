@@ -1,0 +1,251 @@
+// The league over the real mailer, as three BBSes run it: a hub and two
+// members, each with its own binkd on loopback, its own door directory
+// and a real game played on each member. The sysop's cycle is the one
+// their timed events run: member `run`, member `binkd -p`, hub `run`,
+// member `binkd -p -P <hub>`, member `run`. binkd's exit code says
+// nothing: every case looks at what arrived and what the BBSes show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "league/outbound.h"
+#include "tests/support/binkd.h"
+#include "tests/support/e2e.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Bbs {
+  Bbs(const char* address, const char* name) : address(address), name(name) {}
+  const char* address;
+  const char* name;
+  TempDir door;  // the door directory: game, league.ini, standings
+  TempDir mail;  // the mailer's configuration, outbound, inbounds, spool
+  BinkdSite site;
+  pid_t server = -1;
+  std::string publicKey;
+  std::string Door(const std::string& file) const { return door.path + "/" + file; }
+  std::string Spool() const { return mail.path + "/spool"; }
+  std::string Standings() const { return ReadFile(Door("Tazvik-league.txt")); }
+};
+
+int League(const Bbs& bbs, const std::string& args, std::string& out) {
+  return RunShell("cd " + Quote(bbs.door.path) + " && " + Quote(TAZVIK_LEAGUE_BINARY) + " " + args, out);
+}
+
+// Files under dir, its subdirectories' as "sub/name"; none when missing.
+std::vector<std::string> Tree(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) names.push_back(fs::relative(it->path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TableOf(const std::vector<std::pair<int, std::string>>& entries) {
+  std::string t;
+  for (const auto& [score, name] : entries) t += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
+  for (size_t i = entries.size(); i < 15; i++) t += "0\r\n\r\n\r\n";
+  return t;
+}
+
+class LeagueMail : public testing::Test {
+ protected:
+  Bbs hub{"77:1/1", "League Hub"}, alpha{"77:1/2", "Alpha BBS"}, bravo{"77:1/3", "Bravo BBS"};
+  std::vector<Bbs*> all{&hub, &alpha, &bravo};
+  std::vector<Bbs*> members{&alpha, &bravo};
+
+  void SetUp() override {
+    if (BinkdBinary().empty()) GTEST_SKIP() << "binkd is not installed (scripts/deps.sh)";
+    for (Bbs* b : all) b->site = BinkdSiteAt(b->mail.path, b->address);
+    for (Bbs* m : members) {
+      std::string password = std::string("Pw-") + m->address[5];
+      hub.site.links.push_back({m->address, m->site.port, password});
+      m->site.links = {{hub.address, hub.site.port, password}};
+    }
+    for (Bbs* b : all) {
+      ASSERT_TRUE(BinkdWriteConfig(b->site));
+      std::string out;
+      ASSERT_EQ(League(*b, "keygen", out), 0) << out;
+      b->publicKey = out.substr(0, out.find('\n'));
+    }
+    WriteConfigs(1);
+    for (Bbs* b : all) {
+      b->server = BinkdServe(b->site);
+      ASSERT_GT(b->server, 0) << b->address;
+    }
+  }
+
+  void TearDown() override {
+    for (Bbs* b : all) BinkdStop(b->server);
+    if (HasFailure())
+      for (Bbs* b : all) std::cerr << b->address << " " << b->site.Log() << ":\n" << ReadFile(b->site.Log());
+  }
+
+  void WriteConfigs(int season) {
+    for (Bbs* b : all) {
+      std::string c = "[league]\nid = SNAKE\naddress = " + std::string(b->address) + "\nbbs = " + b->name +
+                      "\nhub = " + hub.address + "\nkey = league.key\noutbound = " + b->site.Outbound() +
+                      "\ninbound = " + b->site.Inbound() + "\nspool = " + b->Spool() + "\n";
+      if (b != &hub) {
+        c += "hub_key = " + hub.publicKey + "\n";
+      } else {
+        c += "season = " + std::to_string(season) + "\n";
+        for (Bbs* m : members)
+          c += "\n[" + std::string(m->address) + "]\nkey = " + m->publicKey + "\nbbs = " + m->name + "\n";
+      }
+      b->door.Write("league.ini", c);
+    }
+  }
+
+  // A whole game on the crash level, as a caller plays it through the BBS.
+  void Play(const Bbs& b, const std::string& player) {
+    MakeGameDir(b.door, {"crash"});
+    DoorProcess door(b.door.path, {"%H"});
+    door.Send(kCrashKeys);
+    ASSERT_TRUE(ToNamePrompt(door));
+    ASSERT_TRUE(NameToTheEnd(door, player + "\r"));
+  }
+
+  // The tables such games leave, for the cases about the mail alone.
+  void Tables() {
+    alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}}));
+    bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}}));
+  }
+
+  std::string Run(const Bbs& b) {
+    std::string out;
+    EXPECT_EQ(League(b, "run", out), 0) << b.address << ": " << out;
+    return out;
+  }
+
+  void Poll(const Bbs& b, bool pickUp) { ASSERT_TRUE(BinkdPoll(b.site, pickUp ? hub.address : "")); }
+
+  void Cycle() {
+    for (Bbs* m : members) Run(*m);
+    for (Bbs* m : members) Poll(*m, false);
+    Run(hub);
+    for (Bbs* m : members) Poll(*m, true);
+    for (Bbs* m : members) Run(*m);
+  }
+
+  // The standings of every BBS, which must be the same.
+  std::string Same() {
+    std::string s = hub.Standings();
+    for (Bbs* m : members) EXPECT_EQ(m->Standings(), s) << m->address;
+    return s;
+  }
+
+  OutboundConfig Outbound(const Bbs& b) {
+    OutboundConfig c;
+    c.dir = b.site.Outbound();
+    c.defaultZone = 77;
+    return c;
+  }
+};
+
+bool Shows(const std::string& standings, const std::string& player, const std::string& bbs) {
+  for (const std::string& line : SplitLines(standings))
+    if (line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
+  Play(alpha, "Ann");
+  Play(bravo, "Bea");
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+  EXPECT_EQ(Tree(hub.Spool()), std::vector<std::string>{}) << "both bundles picked up";
+  for (Bbs* b : all) {
+    EXPECT_EQ(Tree(b->site.Inbound()), std::vector<std::string>{}) << b->address << ": everything merged";
+    EXPECT_EQ(Tree(b->Door("quarantine")), std::vector<std::string>{}) << b->address;
+  }
+  // The members' last run queued their next packet, once.
+  for (Bbs* m : members) {
+    std::vector<std::string> spool = Tree(m->Spool());
+    ASSERT_EQ(spool.size(), 1u) << m->address;
+    EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundNormal)),
+              std::vector<std::string>{m->Spool() + "/" + spool[0]});
+  }
+}
+
+TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
+  Tables();
+  BinkdStop(hub.server);
+  hub.server = -1;
+  Run(alpha);
+  Poll(alpha, false);  // nobody answers
+  // The hub's mailer back, but with another password for Bravo.
+  BinkdSite wrong = hub.site;
+  wrong.links[1].password = "Other";
+  ASSERT_TRUE(BinkdWriteConfig(wrong));
+  hub.server = BinkdServe(wrong);
+  ASSERT_GT(hub.server, 0);
+  Run(bravo);
+  Poll(bravo, false);
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u);
+  EXPECT_EQ(Tree(bravo.Spool()).size(), 1u);
+  // Put right: the next cycle delivers everything queued meanwhile.
+  BinkdStop(hub.server);
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
+
+TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
+  Tables();
+  // Alpha's first packet, kept aside as the mailer could deliver it again.
+  Run(alpha);
+  std::string oldName = Tree(alpha.Spool())[0];
+  std::string oldBytes = ReadFile(alpha.Spool() + "/" + oldName);
+  Cycle();
+  std::string before = Same();
+  ASSERT_TRUE(Shows(before, "Ann", "Alpha BBS")) << before;
+
+  // The old packet once more through the mailer, after newer ones.
+  alpha.mail.Write("spool/" + oldName, oldBytes);
+  std::string message;
+  ASSERT_EQ(OutboundAttach(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal, {alpha.Spool() + "/" + oldName}, message),
+            kOutboundQueued);
+  Poll(alpha, false);
+  // The newest packet twice, as the mailer names a second copy.
+  std::string newName = Tree(hub.site.Inbound()).back();
+  hub.mail.Write("in/" + newName + ".1", ReadFile(hub.site.Inbound() + "/" + newName));
+  // A node the hub has no password for: its file lands apart.
+  BinkdSite stranger = BinkdSiteAt(alpha.mail.path + "/stranger", "77:1/9");
+  stranger.links = {{hub.address, hub.site.port, "-"}};
+  ASSERT_TRUE(BinkdWriteConfig(stranger));
+  fs::create_directories(stranger.root + "/spool");
+  alpha.mail.Write("stranger/spool/" + oldName, oldBytes);
+  OutboundConfig strangers{stranger.Outbound(), 77};
+  ASSERT_EQ(OutboundAttach(strangers, {77, 1, 1, 0}, kOutboundNormal, {stranger.root + "/spool/" + oldName}, message),
+            kOutboundQueued);
+  ASSERT_TRUE(BinkdPoll(stranger));
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName});
+
+  Run(hub);
+  EXPECT_EQ(hub.Standings(), before);
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName}) << "never read, never deleted";
+  // The newest packet was merged once; its copy and the old one refused.
+  std::vector<std::string> refused{oldName, newName + ".1"};
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(Tree(hub.Door("quarantine")), refused);
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  EXPECT_EQ(Same(), before);
+}
