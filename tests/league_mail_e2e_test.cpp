@@ -249,3 +249,105 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   for (Bbs* m : members) Run(*m);
   EXPECT_EQ(Same(), before);
 }
+
+TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
+  Tables();
+  // Two passes at once on one BBS, then one while binkd holds the hub's .bsy.
+  std::string out;
+  std::string run = Quote(TAZVIK_LEAGUE_BINARY) + " run >/dev/null";
+  ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
+  std::string busy = OutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
+  alpha.mail.Write("outb/00010001.bsy", "1\n");
+  std::thread session([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    fs::remove(busy);
+  });
+  Run(alpha);
+  session.join();
+  std::vector<std::string> spool = Tree(alpha.Spool());
+  ASSERT_EQ(spool.size(), 3u);
+  std::vector<std::string> listed = OutboundListed(OutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal));
+  std::sort(listed.begin(), listed.end());
+  for (std::string& name : spool) name = alpha.Spool() + "/" + name;
+  EXPECT_EQ(listed, spool) << "each packet queued once";
+  Poll(alpha, false);
+  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 3u);
+  // Two passes at once on the hub: each packet is merged by one of them.
+  ASSERT_EQ(RunShell("cd " + Quote(hub.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.Door("quarantine")), std::vector<std::string>{});
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
+
+TEST_F(LeagueMail, AForgedPacketInTheHubsInboundIsQuarantinedAndNeverRelayed) {
+  Tables();
+  Cycle();
+  std::string before = Same();
+  // Bravo's queued packet with its best score raised in transit.
+  std::string name = Tree(bravo.Spool())[0];
+  std::string bytes = ReadFile(bravo.Spool() + "/" + name);
+  std::string forged = bytes;
+  size_t at = forged.find("Bea");
+  ASSERT_NE(at, std::string::npos);
+  forged[at] = 'Z';
+  hub.mail.Write("in/" + name, forged);
+  Run(hub);
+  EXPECT_EQ(Tree(hub.Door("quarantine")), std::vector<std::string>{name});
+  EXPECT_NE(ReadFile(hub.Door("Tazvik.Log")).find(name), std::string::npos);
+  EXPECT_EQ(hub.Standings(), before);
+  for (const std::string& file : Tree(hub.Spool()))
+    EXPECT_EQ(ReadFile(hub.Spool() + "/" + file).find("Zea"), std::string::npos) << file;
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  EXPECT_EQ(Same(), before);
+  for (Bbs* m : members) EXPECT_EQ(Tree(m->Door("quarantine")), std::vector<std::string>{}) << m->address;
+}
+
+TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
+  Tables();
+  Cycle();
+  // Ten hub passes, each with a new score on the hub's own table; Alpha
+  // never calls, Bravo does.
+  for (int pass = 1; pass <= 10; pass++) {
+    hub.door.Write("Tazvik.HiS", TableOf({{100 * pass, "Hal"}}));
+    Run(hub);
+    if (pass == 5) Poll(bravo, true);
+  }
+  std::string spool = hub.Spool() + "/to-77-1-2-0";
+  std::vector<std::string> waiting = Tree(spool);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(hub), {77, 1, 2, 0}, kOutboundHold)),
+            std::vector<std::string>{spool + "/" + waiting[0]});
+  EXPECT_EQ(Tree(hub.Spool() + "/to-77-1-3-0").size(), 1u);
+  Poll(alpha, true);
+  EXPECT_EQ(Tree(alpha.site.Inbound()), waiting);
+  Run(alpha);
+  EXPECT_TRUE(Shows(alpha.Standings(), "Hal", "League Hub")) << alpha.Standings();
+  EXPECT_NE(alpha.Standings().find("1000"), std::string::npos) << alpha.Standings();
+}
+
+TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
+  Tables();
+  Cycle();
+  ASSERT_TRUE(Shows(Same(), "Ann", "Alpha BBS"));
+  // Alpha's packet of the old season is still queued when the hub starts
+  // the new one.
+  WriteConfigs(2);
+  Run(hub);
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  for (Bbs* b : all) {
+    EXPECT_NE(b->Standings().find("season 2"), std::string::npos) << b->address << "\n" << b->Standings();
+    EXPECT_FALSE(Shows(b->Standings(), "Ann", "Alpha BBS")) << b->address << "\n" << b->Standings();
+  }
+  Run(hub);  // the old season's packets refused
+  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 2u);
+  Cycle();
+  std::string s = Same();
+  EXPECT_NE(s.find("season 2"), std::string::npos) << s;
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
