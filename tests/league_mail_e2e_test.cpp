@@ -351,3 +351,42 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
   EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
   EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
 }
+
+TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
+  Tables();
+  for (Bbs* m : members) Run(*m);
+  for (Bbs* m : members) Poll(*m, false);
+  Run(hub);
+  // The hub's mailer sends slowly, so the member's can be cut off midway;
+  // the member's own lock left by the kill goes stale quickly.
+  BinkdStop(hub.server);
+  hub.site.sendRate = 128;
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  alpha.site.killOldBsySeconds = 1;
+  ASSERT_TRUE(BinkdWriteConfig(alpha.site));
+  pid_t call = BinkdPollStart(alpha.site, hub.address);
+  uintmax_t partial = 0;
+  for (int waited = 0; waited < 10000 && partial == 0; waited += 10) {
+    for (const std::string& f : Tree(alpha.site.Temp())) partial = fs::file_size(alpha.site.Temp() + "/" + f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  BinkdKill(call);
+  ASSERT_GT(partial, 0u) << "nothing of the bundle arrived";
+  EXPECT_EQ(Tree(alpha.site.Inbound()), std::vector<std::string>{});
+  Run(alpha);
+  EXPECT_EQ(alpha.Standings(), "") << "no standings from half a bundle";
+  // Full speed again: the member's next call takes the rest.
+  BinkdStop(hub.server);
+  hub.site.sendRate = 0;
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
