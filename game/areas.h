@@ -25,12 +25,13 @@ constexpr int kAreaFameNameColumn = 12;
 
 // LeagueDrawStandings: the league's fifteen places like the hall of fame's,
 // the BBS's name (30 characters) from kAreaLeagueBbsColumn; the league and
-// its season centred on a row of their own.
+// its season centred on a row of their own, as wide as the longest
+// ("League XXXXXXXX, season 2147483647").
 constexpr ScreenArea kAreaLeagueEntries = {"Tazvik.Lea", 1, 4, 73, 18, "the fifteen league entries"};
 constexpr int kAreaLeagueScoreEnd = 9;
 constexpr int kAreaLeagueNameColumn = 12;
 constexpr int kAreaLeagueBbsColumn = 44;
-constexpr ScreenArea kAreaLeagueTitle = {"Tazvik.Lea", 1, 20, 80, 20, "the league and its season"};
+constexpr ScreenArea kAreaLeagueTitle = {"Tazvik.Lea", 24, 20, 57, 20, "the league and its season"};
 
 constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries, kAreaLeagueEntries,
                                        kAreaLeagueTitle};

@@ -11,6 +11,7 @@
 static_assert(kAreaLeagueEntries.bottom - kAreaLeagueEntries.top + 1 == kLeaguePlaces, "a row per place");
 static_assert(kAreaLeagueNameColumn + Text30::Capacity() < kAreaLeagueBbsColumn, "names and BBSes apart");
 static_assert(kAreaLeagueBbsColumn + Text30::Capacity() - 1 == kAreaLeagueEntries.right, "the longest BBS fits");
+static_assert(kAreaLeagueTitle.right - kAreaLeagueTitle.left + 1 == 34, "\"League XXXXXXXX, season 2147483647\"");
 
 static void DrawPlace(int place, const LeagueStandingsEntry& e) {
   const int16_t row = static_cast<int16_t>(kAreaLeagueEntries.top + place - 1);
@@ -32,8 +33,11 @@ static void DrawPlace(int place, const LeagueStandingsEntry& e) {
   }
 }
 
-void LeagueDrawStandings(const LeagueStandings& standings) {
+void LeagueDrawEntries(const LeagueStandings& standings) {
   for (int place = 1; place <= kLeaguePlaces; place++) DrawPlace(place, standings.entry[place - 1]);
+}
+
+void LeagueDrawTitle(const LeagueStandings& standings) {
   Text title("League ");
   title.Append(standings.league);
   title.Append(", season ");
@@ -50,6 +54,7 @@ void LeagueShowStandings() {
   LeagueStandings standings;
   if (!LeagueTableRead(kLeagueDataFile, standings)) return;
   ShowScreen(Text("Tazvik.Lea"));
-  LeagueDrawStandings(standings);
+  LeagueDrawEntries(standings);
+  LeagueDrawTitle(standings);
   DoorReadKeyCode();
 }

@@ -7,8 +7,9 @@
 #pragma once
 #include "league/table.h"
 
-// The places over kAreaLeagueEntries and the league and season over
-// kAreaLeagueTitle (the bulletins draw the same).
-void LeagueDrawStandings(const LeagueStandings& standings);
+// The places over kAreaLeagueEntries; the league and its season centred
+// over kAreaLeagueTitle. The bulletins draw the same.
+void LeagueDrawEntries(const LeagueStandings& standings);
+void LeagueDrawTitle(const LeagueStandings& standings);
 // The whole step, for the game's hook after the hall of fame.
 void LeagueShowStandings();

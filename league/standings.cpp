@@ -68,7 +68,10 @@ std::string LeagueStandingsText(const LeagueStandings& s) {
 }
 
 static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSnapshot& shot) {
-  BulletinScreenPicture(dir, "Tazvik.Lea", Title(s).c_str(), [&] { LeagueDrawStandings(s); }, shot);
+  BulletinScreenPicture(dir, "Tazvik.Lea", Title(s).c_str(), [&] {
+    LeagueDrawEntries(s);
+    LeagueDrawTitle(s);
+  }, shot);
 }
 
 static std::string Ans(const ConsoleSnapshot& shot) { return BulletinAns(shot); }
