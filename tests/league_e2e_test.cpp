@@ -55,13 +55,19 @@ std::vector<std::string> Files(const std::string& dir) {
 }
 
 // The mailer's part: each packet in from's spool goes to to's inbound
-// (under a name of the receiver's choosing), and leaves the spool.
+// (under a name of the receiver's choosing), and leaves the spool. The
+// hub's spool holds one copy of its bundle for each member: one is taken.
 std::vector<std::string> Take(const Bbs& from) {
-  std::vector<std::string> packets;
-  for (const std::string& name : Files(from.Path("spool"))) {
-    packets.push_back(ReadFile(from.Path("spool/" + name)));
-    fs::remove(from.Path("spool/" + name));
+  std::vector<std::string> paths, packets;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(from.Path("spool"), ec))
+    if (e.is_regular_file()) paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    std::string bytes = ReadFile(path);
+    if (std::find(packets.begin(), packets.end(), bytes) == packets.end()) packets.push_back(bytes);
   }
+  for (const std::string& name : Files(from.Path("spool"))) fs::remove_all(from.Path("spool/" + name));
   return packets;
 }
 
