@@ -9,7 +9,10 @@
 #include "league/merge.h"
 #include "league/standings.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/dir.h"
+#include "sys/lock.h"
+#include "sys/outfile.h"
+#include "sys/textfile.h"
 #include "sys/wholefile.h"
 
 static const char kStateDir[] = "league-state";
