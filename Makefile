@@ -2,7 +2,7 @@
 # make play   a local game on the shipped files, in run/
 # make demo   the demonstration run, in run/
 # make check  the quick loop: the plain build and its tests, but for the
-#             one that waits out the real two-minute key time-out
+#             two that wait out the real two-minute limits (key, stall)
 # make test   the whole suite: plain, ASan+UBSan, TSan (threaded tests and a
 #             whole game) and the fuzz corpora as regression tests
 # make fuzz   each fuzz target for FUZZ_SECONDS (default 60)

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "console/display.h"
+#include "console/glyphs.h"
 #include "text/codes.h"
 
 uint8_t ConsoleAttr = 7;
@@ -21,13 +21,12 @@ static void BlankRow(int row) {
   for (int x = 0; x < kConsoleColumns; x++) C.cells[row - 1][x] = {' ', ConsoleAttr};
 }
 
-void ConsoleResetForTest() {
+void ConsoleResetModel() {
   ConsoleAttr = 7;
   for (int r = 1; r <= kConsoleRows; r++) BlankRow(r);
   C.column = 1;
   C.row = 1;
   C.scrolls = 0;
-  ConsoleDisplayResetForTest();
 }
 
 static void ScrollUp() {
@@ -107,16 +106,4 @@ void ConsoleRestoreSnapshot(const ConsoleSnapshot& shot) {
   C.row = shot.row;
   ConsoleAttr = shot.attr;
   C.scrolls = shot.scrolls;
-}
-
-const char* ConsoleGlyph(uint8_t byte) { return kConsoleGlyphs[byte]; }
-
-void ConsoleSetup() {
-  ConsoleResetForTest();
-}
-
-void ConsoleStdLine(const char* line) {
-  ConsoleWrite(reinterpret_cast<const uint8_t*>(line), strlen(line));
-  ConsoleWrite(reinterpret_cast<const uint8_t*>("\r\n"), 2);
-  ConsoleStdLinePlain(line);
 }

@@ -11,32 +11,10 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/display.h"
+#include "console/glyphs.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
 #include "text/codes.h"
-
-// Every byte's glyph, control bytes included, as a PC screen shows it.
-const char* const kConsoleGlyphs[256] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
-};
-
-const char* ConsoleUtf8Of(uint8_t byte) { return byte == 0xFF ? "\u00A0" : kConsoleGlyphs[byte]; }
 
 // What the terminal shows, where its cursor is and what was sent.
 struct Display {
@@ -486,17 +464,30 @@ void ConsoleWatchTerminal(int fd, int columns, int rows) {
 uint64_t ConsoleBytesDrawn() { return D.bytes; }
 
 // Plain lines reach standard output only while it is not being drawn on.
-void ConsoleStdLinePlain(const char* line) {
+static void StdLinePlain(const char* line) {
   if (gShowing && (D.fd == 1 || D.watched)) return;
   ssize_t ignored = write(1, line, strlen(line));
   ignored = write(1, "\r\n", 2);
   (void)ignored;
 }
 
-// Tests: the terminal forgotten, nothing drawn until attached again.
-void ConsoleDisplayResetForTest() {
+// The terminal forgotten, nothing drawn until attached again.
+static void ForgetTerminal() {
   gShowing = false;
   gLeaveRegistered = false;
   gRestoreFd = -1;
   D = Display{};
+}
+
+void ConsoleResetForTest() {
+  ConsoleResetModel();
+  ForgetTerminal();
+}
+
+void ConsoleSetup() { ConsoleResetForTest(); }
+
+void ConsoleStdLine(const char* line) {
+  ConsoleWrite(reinterpret_cast<const uint8_t*>(line), strlen(line));
+  ConsoleWrite(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  StdLinePlain(line);
 }

@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/display.h"
+#include "console/glyphs.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
 #include "text/codes.h"
 
 // Longest escape sequence taken seriously; longer ones are swallowed.

@@ -3,38 +3,17 @@
 // the caller sees.
 #include "door/door.h"
 
-#include <atomic>
-#include <mutex>
+#include <cstring>
 #include <string>
 
+#include "door/connection.h"
 #include "door/input.h"
 #include "door/mirror.h"
-#include "sys/os.h"
-#include "sys/runtime.h"
 #include "text/codes.h"
 
 uint8_t TermMode = 1;
 uint8_t PromptRow = 24;
-bool LocalMode = false;
-uint16_t CommHandle = 0;
 bool DoorMirrorOnly = false;
-DoorLine CallerLine;
-
-// The reader answers telnet negotiation while the game writes: a reply in
-// the middle of a doubled 0xFF would turn data into a command.
-static std::mutex& WireLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
-}
-
-static std::atomic<int32_t> gStallMs{kDoorStallTimeoutMs};
-
-bool DoorWireSend(const uint8_t* bytes, size_t count) {
-  std::lock_guard<std::mutex> hold(WireLock());
-  return OsSend(CommHandle, bytes, count, gStallMs.load()) != kOsSendStalled;
-}
-
-void DoorSetStallTimeout(int32_t ms) { gStallMs = ms; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
@@ -53,6 +32,18 @@ void DoorWrite(const Text& text) {
     if (!sent) DoorEnd(kDoorEndHangUp, 1);
   }
   MirrorWrite(work);
+}
+
+DoorOffScreen DoorBeginOffScreen() {
+  DoorOffScreen saved{DoorMirrorOnly, TermMode};
+  DoorMirrorOnly = true;
+  TermMode = 1;
+  return saved;
+}
+
+void DoorEndOffScreen(const DoorOffScreen& saved) {
+  DoorMirrorOnly = saved.mirrorOnly;
+  TermMode = saved.termMode;
 }
 
 void PackRuns(Text& text) {

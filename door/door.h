@@ -10,34 +10,29 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "door/wire.h"
+#include "door/connection.h"
 #include "text/text.h"
 
 // 0 AVATAR, 1 ANSI, anything else: no codes at all.
 extern uint8_t TermMode;
 // Screen row of the game's one-line prompts.
 extern uint8_t PromptRow;
-// True for a local game (handle 0): nothing goes to a connection.
-extern bool LocalMode;
-// The inherited connection descriptor; 0 in local mode.
-extern uint16_t CommHandle;
 // While set, DoorWrite feeds the mirror only and sends nothing: pictures
 // of screens drawn off the caller's sight. Main thread only (the reader
 // thread reads LocalMode, which therefore never changes mid-game).
 extern bool DoorMirrorOnly;
-// How the connection carries bytes (telnet, UTF-8, VT keys); set by DoorOpen.
-extern DoorLine CallerLine;
+// Output set aside for an off-screen picture: Begin makes it ANSI to the
+// mirror only and returns what End puts back.
+struct DoorOffScreen {
+  bool mirrorOnly;
+  uint8_t termMode;
+};
+DoorOffScreen DoorBeginOffScreen();
+void DoorEndOffScreen(const DoorOffScreen& saved);
 
 // A caller whose connection takes no byte for the stall limit (the key
 // time-out's two minutes) is gone: the program ends with exit code 1.
 void DoorWrite(const Text& text);
-// Puts bytes on the connection as they are. Any thread: each call's bytes
-// go out whole, never mixed with another thread's. False when the caller
-// took no byte for the stall limit (the caller is gone).
-bool DoorWireSend(const uint8_t* bytes, size_t count);
-constexpr int32_t kDoorStallTimeoutMs = 120000;
-// Tests: the stall limit in milliseconds.
-void DoorSetStallTimeout(int32_t ms);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.
 void PackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);

@@ -7,16 +7,16 @@
 #include <mutex>
 
 #include "console/console.h"
-#include "door/door.h"
+#include "door/connection.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
+#include "sys/outfile.h"
 #include "text/codes.h"
 
 bool AbortFlag = false;
 bool HaltOnTimeout = true;
 bool LocalView = true;
 bool TimeUp = false;
-volatile DoorEndReason DoorEndWhy = kDoorEndUnknown;
 
 constexpr size_t kReaderStackBytes = 32768;
 constexpr int32_t kStartPauseMs = 50;
@@ -208,13 +208,6 @@ void InputThread() {
   }
 }
 
-// ============================================================ the end
-
-void DoorEnd(DoorEndReason why, int code) {
-  DoorEndWhy = why;
-  RtExit(code);
-}
-
 void DoorSetTimeLimit(int32_t seconds) {
   D.timeLimited = seconds > 0;
   D.warned = 0;
@@ -342,6 +335,8 @@ void DoorStuffKeys(const Text& text) {
   std::lock_guard<std::mutex> hold(q.lock);
   Append(q, text.ch, text.len);
 }
+
+void DoorSetAbort(bool on) { AbortFlag = on; }
 
 // Signal-safe: RtCloseOut only writes and closes.
 void DoorExitHook() { RtCloseOut(D.trace); }

@@ -11,12 +11,15 @@
 #pragma once
 #include <cstdint>
 
-#include "door/wire.h"
+#include "door/connection.h"
 #include "text/text.h"
 
 // Set by a time-out (with HaltOnTimeout off) or the quit prompt; from then
 // on DoorReadKey answers ESC at once.
 extern bool AbortFlag;
+// Raises or clears AbortFlag from outside the door: the quit prompt's
+// answer, or an off-screen picture putting back what it found.
+void DoorSetAbort(bool on);
 // Two minutes without a key end the program with exit code 1.
 extern bool HaltOnTimeout;
 // Remote games: the operator's terminal (standard output) shows the view.
@@ -25,22 +28,6 @@ extern bool LocalView;
 
 constexpr int32_t kDoorKeyTimeoutMs = 120000;
 
-// Why the program ends, for the sysop's log: whoever ends the door sets it
-// just before the end (DoorEnd), the log's exit procedure reads it.
-enum DoorEndReason : uint8_t {
-  kDoorEndUnknown,
-  kDoorEndGameOver,
-  kDoorEndQuit,
-  kDoorEndHangUp,
-  kDoorEndKeyTimeout,
-  kDoorEndTimeUp,
-  kDoorEndDemo,
-  kDoorEndNoLevel,
-  kDoorEndNoAnsi,
-};
-extern volatile DoorEndReason DoorEndWhy;
-// Notes the reason and ends the program with the code.
-[[noreturn]] void DoorEnd(DoorEndReason why, int code);
 
 // The caller's time for this call, counted from DoorSetTimeLimit. When it
 // has run out, TimeUp and AbortFlag are raised: a key wait ends at once

@@ -493,3 +493,11 @@ void MirrorReset() {
   EscBuffer.Clear();
   SavedCursor = {0, 0};
 }
+
+MirrorSaved MirrorSave() { return MirrorSaved{MirrorState, EscBuffer, SavedCursor}; }
+
+void MirrorRestore(const MirrorSaved& saved) {
+  MirrorState = saved.state;
+  EscBuffer = saved.esc;
+  SavedCursor = saved.cursor;
+}

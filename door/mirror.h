@@ -21,6 +21,15 @@ extern MirrorCursor SavedCursor;
 extern bool MuteBell;
 
 void MirrorWrite(const Text& text);
+// The parse state as a whole, so an off-screen picture can set it aside
+// and put it back.
+struct MirrorSaved {
+  uint8_t state;
+  Text50 esc;
+  MirrorCursor cursor;
+};
+MirrorSaved MirrorSave();
+void MirrorRestore(const MirrorSaved& saved);
 // Forgets a code half parsed and the saved cursor, so the next write starts
 // at plain text: for a fresh off-screen picture (PictureDraw) and for tests.
 // The console model is not touched.

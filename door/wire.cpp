@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
 #include "text/codes.h"
 
 constexpr uint8_t kIac = 255;

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "game/dropfile.h"
-#include "sys/runtime.h"
+#include "bbs/dropfile.h"
+#include "sys/textfile.h"
 
 static RtFile File;
 

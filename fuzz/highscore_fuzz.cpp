@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "game/highscore.h"
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 
 static RtFile File;
 

@@ -14,7 +14,7 @@
 #include "door/mirror.h"
 #include "fuzz/fuzz_support.h"
 #include "game/board.h"
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 
 static RtFile File;  // 4 KiB buffer: not on the stack
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 #include "text/text.h"
 
 static RtFile File;

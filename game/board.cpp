@@ -5,6 +5,7 @@
 
 #include "door/door.h"
 #include "game/colours.h"
+#include "sys/textfile.h"
 
 BoardRow Board[kBoardRows];
 

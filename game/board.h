@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 #include "text/text.h"
 
 constexpr int kBoardRows = 24;

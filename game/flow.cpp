@@ -10,7 +10,7 @@
 #include "game/play.h"
 #include "game/result.h"
 #include "game/screen.h"
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 
 bool DemoMode = false;
 
@@ -63,10 +63,10 @@ void FlowDrawScoreBox(int32_t total) {
 
 // The end of a caller's time: the score kept (never in a demonstration)
 // and a short notice on a clean screen for the BBS to go on from.
-static void EndOnTimeUp(int32_t total, bool stored, int place) {
+static void EndOnTimeUp(int32_t total, bool stored, int place, HighScoreRewritten rewritten) {
   if (!stored && !DemoMode) {
     HighScoreTable table;
-    place = HighScoreStore(total, CallerName, table);
+    place = HighScoreStore(total, CallerName, table, rewritten);
   }
   DoorSetColor(kColorNotice);
   DoorClrScr();
@@ -90,7 +90,7 @@ static void ShowGameOver(int32_t total) {
   FlowDrawScoreBox(total);
 }
 
-void RunGame() {
+void RunGame(const GameHooks& hooks) {
   gTotal = 0;
   gLevelPoints = 0;
   ShowScreen(Text("Tazvik.Ope"));
@@ -123,17 +123,21 @@ void RunGame() {
     }
   }
 
-  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1);
+  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1, hooks.tableRewritten);
   if (AbortFlag || DemoMode) {
     DoorEndWhy = AbortFlag ? kDoorEndQuit : kDoorEndDemo;
     return;
   }
   ShowGameOver(gTotal);
   DoorReadKeyCode();
-  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1);
-  int place = UpdateHighScores(gTotal);
+  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1, hooks.tableRewritten);
+  int place = UpdateHighScores(gTotal, hooks.tableRewritten);
   // The time may run out at the name prompt (the name as it was before
   // is stored) or over the hall of fame.
-  if (TimeUp) return EndOnTimeUp(gTotal, true, place);
+  if (TimeUp) return EndOnTimeUp(gTotal, true, place, hooks.tableRewritten);
+  if (hooks.afterHallOfFame && !AbortFlag) {
+    hooks.afterHallOfFame();
+    if (TimeUp) return EndOnTimeUp(gTotal, true, place, hooks.tableRewritten);
+  }
   DoorEndWhy = kDoorEndGameOver;
 }

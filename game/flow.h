@@ -2,13 +2,22 @@
 #pragma once
 #include <cstdint>
 
+#include "game/highscore.h"
+
 // Set by the entry for a demonstration run from "Tazvik.Rec".
 extern bool DemoMode;
+
+// What the program around the game adds to it; the game knows neither
+// the bulletins nor the league. nullptr: nothing.
+struct GameHooks {
+  HighScoreRewritten tableRewritten = nullptr;  // under the table's lock
+  void (*afterHallOfFame)() = nullptr;          // once the hall of fame was left
+};
 
 // Plays the game and notes why it ended in DoorEndWhy. When the caller's
 // time runs out it ends wherever it is: the score so far is stored under
 // CallerName without a prompt if it enters the table, and a notice shown.
-void RunGame();
+void RunGame(const GameHooks& hooks);
 // The score so far, food of the level being played included (for the
 // sysop's log, at any end).
 int32_t GameScore();

@@ -7,9 +7,12 @@
 #include "door/input.h"
 #include "door/line.h"
 #include "game/areas.h"
-#include "game/bulletin.h"
 #include "game/colours.h"
 #include "game/screen.h"
+#include "sys/exit.h"
+#include "sys/textfile.h"
+#include "sys/outfile.h"
+#include "sys/lock.h"
 
 static const char kScoreFile[] = "Tazvik.HiS";
 // Held while the table is read, placed and rewritten, so games ending on
@@ -113,7 +116,7 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
   }
 }
 
-int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table) {
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten) {
   // Decided from a read first: a score that stays out makes no lock file.
   int shared = RtLockSharedFor(kScoreFile, kLockFile);
   LoadTable(table);
@@ -125,8 +128,8 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table) {
   if (place != kNoPlace) {
     HighScoreInsert(table, place, total, name);
     SaveTable(table, lock.onFile);
-    // Still under the lock: the bulletins of two nodes cannot cross.
-    BulletinWriteAll(table, ".");
+    // Still under the lock: what two nodes derive from it cannot cross.
+    if (rewritten) rewritten(table);
   }
   RtUnlock(lock.fd);
   return place;
@@ -137,7 +140,7 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
   HighScoreDrawEntries(table, newPlace);
 }
 
-int UpdateHighScores(int32_t total) {
+int UpdateHighScores(int32_t total, HighScoreRewritten rewritten) {
   // A score that does not enter touches nothing: no lock file is made and
   // nothing is written, so a door directory the door may not write in
   // still ends every such game normally.
@@ -154,7 +157,7 @@ int UpdateHighScores(int32_t total) {
     Text name(CallerName);
     DoorReadLine(name, 30);  // never under the lock: the caller may take minutes
     // Another node may have written the table meanwhile: placed again.
-    place = HighScoreStore(total, Text30(name), table);
+    place = HighScoreStore(total, Text30(name), table, rewritten);
   }
   ListTable(table, place);
   DoorReadKeyCode();

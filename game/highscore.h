@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 #include "text/text.h"
 
 constexpr int kHighScoreEntries = 15;
@@ -35,12 +35,17 @@ void HighScoreDrawPrompt();
 // The fifteen entries over the hall-of-fame screen (kAreaFameEntries), the
 // entry at newPlace blinking (16: none).
 void HighScoreDrawEntries(const HighScoreTable& table, int newPlace);
+// Told of every rewrite while the lock is still held, so what the program
+// around the game derives from the table (the bulletins) is written by one
+// node at a time; the table itself knows nothing of it. nullptr: nothing.
+using HighScoreRewritten = void (*)(const HighScoreTable& table);
 // Under the lock: reads the table into `table`, places the total and, when
-// it enters, inserts it under the name and rewrites the file. The place,
-// 16 when it does not enter. A malformed or unwritable file is a fatal end.
-int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table);
+// it enters, inserts it under the name, rewrites the file and calls
+// `rewritten`. The place, 16 when it does not enter. A malformed or
+// unwritable file is a fatal end.
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten);
 // The caller's name from the drop file (empty without one): the name
 // prompt starts from it, and a score stored without a prompt goes under it.
 extern Text30 CallerName;
 // The whole hall-of-fame step; returns the place the total took (16: none).
-int UpdateHighScores(int32_t total);
+int UpdateHighScores(int32_t total, HighScoreRewritten rewritten);

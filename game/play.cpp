@@ -171,7 +171,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
         direction = turn;
       } else if (key == kEsc) {
         // An abort raised by the input side while the prompt waited stays raised.
-        AbortFlag = ConfirmQuit() || AbortFlag;
+        if (ConfirmQuit()) DoorSetAbort(true);
         DoorSetColor(kColorSnake);
       }
     } else {

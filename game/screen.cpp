@@ -5,7 +5,7 @@
 
 #include "door/door.h"
 #include "game/colours.h"
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 
 void ShowScreen(const Text& name) {
   char path[256];

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "league/packet.h"
-#include "sys/runtime.h"
+#include "sys/dir.h"
 
 struct Field {
   std::string value;

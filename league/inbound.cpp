@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "sys/dir.h"
 #include "sys/wholefile.h"
-#include "sys/runtime.h"
 
 static constexpr const char* kSuffix = ".tzl";
 static constexpr int kMaxCopy = 99999;

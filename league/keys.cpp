@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sys/runtime.h"
+#include "sys/dir.h"
+#include "sys/textfile.h"
 #include "sys/wholefile.h"
 
 static const char kSecretHeading[] = "# tazvik-league secret key: keep it private, never share it";

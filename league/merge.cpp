@@ -194,3 +194,16 @@ bool LeagueMemberRestore(LeagueState& state, const std::vector<uint8_t>& packet)
   state.bundle = packet;
   return true;
 }
+
+bool LeagueHubRestore(LeagueState& state, const std::vector<uint8_t>& packet, LeagueBundle& previous) {
+  std::string why;
+  if (!LeagueBundleDecode(packet.data(), packet.size(), previous, why)) return false;
+  for (const std::vector<uint8_t>& p : previous.packets) {
+    LeagueScores scores;
+    if (LeagueScoresDecode(p.data(), p.size(), scores, why) && scores.season == state.season &&
+        LeagueRosterFind(state, scores.sender)) {
+      state.held[scores.sender] = LeagueHeld{scores, p};
+    }
+  }
+  return true;
+}

@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/outfile.h"
 #include "sys/wholefile.h"
 
 static std::string Hex(int value, int digits) {

@@ -11,7 +11,10 @@
 #include "league/merge.h"
 #include "league/standings.h"
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/dir.h"
+#include "sys/lock.h"
+#include "sys/outfile.h"
+#include "sys/textfile.h"
 #include "sys/wholefile.h"
 
 static const char kStateDir[] = "league-state";
@@ -104,38 +107,6 @@ static std::vector<LeagueRosterMember> HubRoster(const LeagueConfig& config, con
   return roster;
 }
 
-static std::string HeldName(const LeagueAddress& address) { return LeagueAddressFileName(address) + ".tzl"; }
-
-struct HeldFiles {
-  std::string dir;
-  std::vector<std::string> names;
-};
-
-static void AddHeld(const char* name, void* context) {
-  HeldFiles& h = *static_cast<HeldFiles*>(context);
-  std::string n = name;
-  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".tzl") == 0 && n != kOwnFile && n != kBundleFile) h.names.push_back(n);
-}
-
-// The hub's held packets as the last pass left them: checked when they
-// came, so only decoded here.
-static void LoadHubState(const LeagueConfig& config, const std::string& stateDir, LeagueState& state) {
-  HeldFiles files{stateDir, {}};
-  RtListDirectory(stateDir.c_str(), AddHeld, &files);
-  for (const std::string& name : files.names) {
-    std::vector<uint8_t> bytes;
-    LeagueScores scores;
-    std::string why;
-    if (!ReadUpTo(In(stateDir, name), kLeagueMaxPacketBytes, bytes) ||
-        !LeagueScoresDecode(bytes.data(), bytes.size(), scores, why)) {
-      continue;
-    }
-    if (scores.season == config.season && LeagueRosterFind(state, scores.sender)) {
-      state.held[scores.sender] = LeagueHeld{scores, bytes};
-    }
-  }
-}
-
 // Own packet's last sequence: the next only grows, by the clock when the
 // state is lost.
 static uint64_t NextSequence(uint64_t last, int64_t now) {
@@ -192,10 +163,12 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
                    config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> lastBundle;
+  LeagueBundle before;  // hub: the last bundle sent
+  bool haveBefore = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle);
   if (config.isHub) {
     LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    LoadHubState(config, stateDir, state);
-  } else if (ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle)) {
+    haveBefore = haveBefore && LeagueHubRestore(state, lastBundle, before);
+  } else if (haveBefore) {
     LeagueMemberRestore(state, lastBundle);
   }
 
@@ -203,7 +176,6 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   std::vector<std::string> inbound;
   if (!LeagueListInbound(config, inbound)) Log(config, "inbound " + config.inbound + " cannot be read");
   std::vector<std::string> taken;
-  std::vector<LeagueAddress> changedHeld;
   for (const std::string& path : inbound) {
     std::vector<uint8_t> bytes;
     if (!ReadUpTo(path, kLeagueMaxPacketBytes, bytes)) continue;
@@ -218,8 +190,6 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
       why = "larger than any packet (over " + std::to_string(kLeagueMaxPacketBytes) + " bytes)";
     } else if (config.isHub) {
       ok = LeagueHubTake(state, bytes, why);
-      LeagueScores s;
-      if (ok && LeagueScoresDecode(bytes.data(), bytes.size(), s, why)) changedHeld.push_back(s.sender);
     } else {
       ok = LeagueMemberTake(state, bytes, why);
     }
@@ -265,27 +235,12 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   if (config.isHub) {
     if (ownNew) {
       LeagueHubTakeOwn(state, own, ownBytes);
-      changedHeld.push_back(config.address);
       report.changed = true;
     }
-    std::vector<uint8_t> previous;
-    LeagueBundle bundle = LeagueStateBundle(state), before;
-    std::string why;
-    bool sameRoster = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, previous) &&
-                      LeagueBundleDecode(previous.data(), previous.size(), before, why) && SameRoster(before, bundle);
-    if (!sameRoster) report.changed = true;
-    // The held packets first, so the bundle never names one the state lacks.
-    for (const LeagueAddress& a : changedHeld) Write(In(stateDir, HeldName(a)), state.held[a].bytes);
+    // The bundle is the hub's state too: written whenever anything changed.
+    LeagueBundle bundle = LeagueStateBundle(state);
+    if (!haveBefore || !SameRoster(before, bundle)) report.changed = true;
     if (report.changed) {
-      for (const std::string& name : [&] {
-             HeldFiles files{stateDir, {}};
-             RtListDirectory(stateDir.c_str(), AddHeld, &files);
-             return files.names;
-           }()) {
-        bool kept = std::any_of(state.held.begin(), state.held.end(),
-                                [&](const auto& h) { return HeldName(h.first) == name; });
-        if (!kept) RtRemoveFile(In(stateDir, name).c_str());
-      }
       bundle.sequence = NextSequence(before.sequence, now);
       bundle.created = now;
       std::vector<uint8_t> bytes = LeagueBundleEncode(config.id, bundle, key);
@@ -409,10 +364,12 @@ int LeagueCommandStatus(const std::string& configPath) {
   LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
                    config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> bundle;
+  LeagueBundle before;
+  bool have = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, bundle);
   if (config.isHub) {
     LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    LoadHubState(config, stateDir, state);
-  } else if (ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, bundle)) {
+    if (have) LeagueHubRestore(state, bundle, before);
+  } else if (have) {
     LeagueMemberRestore(state, bundle);
   }
   std::printf("league %s, %s, this BBS %s (%s)\n", config.id.c_str(),

@@ -6,7 +6,7 @@
 #include "game/areas.h"
 #include "game/colours.h"
 #include "game/screen.h"
-#include "sys/runtime.h"
+#include "sys/dir.h"
 
 static_assert(kAreaLeagueEntries.bottom - kAreaLeagueEntries.top + 1 == kLeaguePlaces, "a row per place");
 static_assert(kAreaLeagueNameColumn + Text30::Capacity() < kAreaLeagueBbsColumn, "names and BBSes apart");

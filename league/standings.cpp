@@ -5,12 +5,11 @@
 
 #include "console/html.h"
 #include "door/door.h"
-#include "game/bulletin.h"
+#include "tools/bulletin.h"
 #include "game/colours.h"
-#include "game/picture.h"
+#include "tools/picture.h"
 #include "game/screen.h"
 #include "league/screen.h"
-#include "sys/runtime.h"
 #include "sys/wholefile.h"
 
 struct Candidate {

@@ -1,7 +1,7 @@
 // The standings line file.
 #include "league/table.h"
 
-#include "sys/runtime.h"
+#include "sys/textfile.h"
 
 static void Line(std::string& out, const uint8_t* bytes, int count) {
   out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));

@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sys/runtime.h"
 
 // ============================================================ idle and time
 

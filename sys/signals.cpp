@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
 
 static int gTerminateCode = 1;
 static volatile sig_atomic_t gSignal = 0;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "sys/os.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
 
 OsConnectionKind OsConnectionKindOf(int fd) {
   struct stat st{};

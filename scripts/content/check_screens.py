@@ -6,7 +6,7 @@ inside the 80 x 25 screen and the full colour form ESC[0;3f;4b(;1)(;5)m. It
 must show the same picture with deferred wrapping, immediate wrapping (the
 door's own mirror) and plain xterm, so nothing scrolls; and the areas the
 game draws over (game/areas.h) must stay blank on black. Needs node and
-tests/tools/ansi-screen.js with its emulator (ANSI_SCREEN overrides its path).
+tests/support/ansi-screen.js with its emulator (ANSI_SCREEN overrides its path).
 """
 
 import os
@@ -18,7 +18,7 @@ import areas
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.join(HERE, "..", "..", "content")
-TOOL = os.environ.get("ANSI_SCREEN", os.path.join(HERE, "..", "..", "tests", "tools", "ansi-screen.js"))
+TOOL = os.environ.get("ANSI_SCREEN", os.path.join(HERE, "..", "..", "tests", "support", "ansi-screen.js"))
 
 SCREENS = ["Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam", "Tazvik.Lea"]
 

@@ -18,11 +18,11 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "console/display.h"
+#include "console/glyphs.h"
 #include "door/door.h"
 #include "door/input.h"
 #include "door/mirror.h"
-#include "sys/runtime.h"
+#include "sys/exit.h"
 #include "text/codes.h"
 
 // ================================================================ in process
@@ -37,6 +37,12 @@ void ResetAll() {
   LocalMode = true;
   CommHandle = 0;
   MuteBell = true;
+}
+
+void ResetForGame(int32_t keyTimeoutMs) {
+  ResetAll();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(keyTimeoutMs);
 }
 
 Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) {
@@ -389,4 +395,42 @@ int RunShell(const std::string& command, std::string& out) {
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   int status = pclose(p);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunInChild(const std::function<void()>& body, std::string& out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -2;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 1);
+    close(fds[1]);
+    RtResetForTest();
+    body();
+    _exit(250);  // the body should not return
+  }
+  close(fds[1]);
+  out.clear();
+  int waitedMs = 0;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    int r = poll(&p, 1, 100);
+    if (r > 0) {
+      char buf[512];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    } else if ((waitedMs += 100) > 20000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(fds[0]);
+      return -1;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
 }

@@ -16,6 +16,10 @@
 // Console, mirror, door state and exit chain back to their start; output
 // goes nowhere (LocalMode) until a Wire is attached.
 void ResetAll();
+// ResetAll, and a key wait that finds no key gives up after keyTimeoutMs
+// as an abort (DoorReadKey answers ESC) instead of ending the process:
+// the usual opening of a test of the game in process.
+void ResetForGame(int32_t keyTimeoutMs = 2000);
 
 // A Capture attached as CommHandle (LocalMode off) while it lives. Take()
 // returns the bytes DoorWrite sent since the last Take(); with
@@ -40,7 +44,7 @@ std::string Cp437ToUtf8(uint8_t byte);
 // One row of the console as UTF-8 text (column 1 to 80).
 std::string ConsoleRowText(int row);
 
-// Renders bytes with tests/tools/ansi-screen.js (xterm.js); extra are its options
+// Renders bytes with tests/support/ansi-screen.js (xterm.js); extra are its options
 // (e.g. "--attrs --wrap immediate"). Empty when the tool cannot run.
 std::string AnsiScreen(const std::string& bytes, const std::string& extra);
 bool AnsiScreenAvailable();
@@ -145,6 +149,10 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> Utf8Glyphs(const std::string& text);
 // A word in single quotes for the shell (the test paths hold none).
 std::string Quote(const std::string& word);
+// Runs body in a forked child with its standard output caught (the exit
+// chain reset first). The exit code: 128 + signal when killed, -1 when it
+// hung past 20 s, 250 when body returned.
+int RunInChild(const std::function<void()>& body, std::string& out);
 // Runs a shell command; its exit status (-1 when it did not exit) and, in
 // out, what it printed on standard output and error.
 int RunShell(const std::string& command, std::string& out);

@@ -1,0 +1,27 @@
+// The sysop's log "Tazvik.Log" in the door directory: one line when the
+// door starts (who, on which connection, with what terminal and time) and
+// one when it ends (why, the exit code, the score). Each line is appended
+// with one write, so doors on several nodes sharing the directory never
+// mix their lines, and the file is opened anew for each line, so it can be
+// renamed away at any time. A log that cannot be written is skipped: it
+// never ends the door.
+#pragma once
+#include <cstdint>
+
+#include "bbs/dropfile.h"
+#include "text/text.h"
+
+struct LogStartInfo {
+  const DropInfo* drop = nullptr;  // nullptr: started without a drop file
+  int16_t handle = 0;
+  uint8_t termMode = 1;            // as the door's TermMode
+};
+
+// Writes the start line and registers the exit procedure that writes the
+// end line; call it before DoorOpen, so the end line comes last.
+void LogStart(const LogStartInfo& info);
+// The end line: the exit procedure.
+void LogEnd();
+// The two lines as they would be written (tests).
+int LogFormatStart(const LogStartInfo& info, char* out, int size);
+int LogFormatEnd(char* out, int size);

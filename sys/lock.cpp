@@ -1,0 +1,71 @@
+// Locks between processes that share a directory.
+#include "sys/lock.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sys/files.h"
+#include "sys/os.h"
+
+// Waits for the lock; false when the file system offers none. A
+// termination signal ends the program from this wait.
+static bool Flock(int fd, int how) {
+  while (flock(fd, how) != 0) {
+    if (errno != EINTR) return false;
+    OsEndIfSignalled();
+  }
+  return true;
+}
+
+int RtLock(const char* name) {
+  int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Another user's lock file may be read-only to us.
+  if (fd < 0) fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!Flock(fd, LOCK_EX)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void RtUnlock(int lockHandle) {
+  if (lockHandle >= 0) close(lockHandle);
+}
+
+RtFileLock RtLockFor(const char* file, const char* lockName) {
+  char real[kRtPathMax], lockPath[kRtPathMax];
+  RtRealName(file, real);
+  RtBeside(real, lockName, lockPath);
+  RtFileLock lock;
+  lock.fd = RtLock(lockPath);
+  if (lock.fd >= 0) return lock;
+  lock.onFile = true;
+  lock.fd = open(real, O_RDONLY | O_CLOEXEC);
+  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_EX)) {
+    close(lock.fd);
+    lock.fd = -1;
+  }
+  return lock;
+}
+
+int RtLockSharedFor(const char* file, const char* lockName) {
+  char real[kRtPathMax], lockPath[kRtPathMax];
+  RtRealName(file, real);
+  RtBeside(real, lockName, lockPath);
+  int fd = open(lockPath, O_RDONLY | O_CLOEXEC);
+  // Without a lock file a writer locks the file itself.
+  if (fd < 0) fd = open(real, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && !Flock(fd, LOCK_SH)) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}

@@ -1,0 +1,143 @@
+// Buffered output files, replacements committed whole, and appends.
+#include "sys/outfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sys/exit.h"
+#include "sys/files.h"
+
+void RtCreate(RtOutFile& file, const char* name) {
+  file.len = 0;
+  file.tempPath[0] = 0;
+  RtCopyName(file.path, sizeof file.path, name);
+  file.fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (file.fd < 0) RtFatal(RtSystemError());
+}
+
+void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace) {
+  file.len = 0;
+  file.tempPath[0] = 0;
+  file.inPlace = false;
+  RtRealName(name, file.path);
+  struct stat old;
+  bool exists = stat(file.path, &old) == 0;
+  if (!inPlace) {
+    snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
+    file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (file.fd < 0 && errno == EEXIST && unlink(file.tempPath) == 0) {  // left by a node that died
+      file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    }
+    if (file.fd >= 0) {
+      if (exists) {
+        // The replacement must look like the file it replaces; a group we
+        // are not in cannot be kept, and then the mode still is.
+        if (fchown(file.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
+        if (fchmod(file.fd, old.st_mode & 0777) != 0) {
+        }
+      }
+      return;
+    }
+    file.tempPath[0] = 0;
+  }
+  // No room for a temporary file (a directory the door may not write in):
+  // the table is rewritten where it is, as it always was, under the lock.
+  file.inPlace = true;
+  file.fd = open(file.path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (file.fd < 0) RtFatal(RtSystemError());
+}
+
+// Signal-safe write of the buffer; the error code, 0 when all went out.
+static int WriteOut(RtOutFile& file) {
+  int done = 0;
+  while (done < file.len) {
+    ssize_t n = write(file.fd, file.buf + done, static_cast<size_t>(file.len - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? RtSystemError() : 28;  // 28: no space left
+    done += static_cast<int>(n);
+  }
+  file.len = 0;
+  return 0;
+}
+
+// A failed write leaves no half-made replacement behind.
+[[noreturn]] static void FailOut(RtOutFile& file, int code) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (file.tempPath[0]) unlink(file.tempPath);
+  file.tempPath[0] = 0;
+  RtFatal(code);
+}
+
+void RtFlush(RtOutFile& file) {
+  if (file.fd < 0) return;
+  int err = WriteOut(file);
+  if (err) FailOut(file, err);
+}
+
+void RtWrite(RtOutFile& file, const void* bytes, size_t count) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  while (count > 0) {
+    if (file.len == static_cast<int>(sizeof file.buf)) RtFlush(file);
+    size_t room = sizeof file.buf - static_cast<size_t>(file.len);
+    size_t take = count < room ? count : room;
+    memcpy(file.buf + file.len, p, take);
+    file.len += static_cast<int>(take);
+    p += take;
+    count -= take;
+  }
+}
+
+void RtWriteText(RtOutFile& file, const char* text) { RtWrite(file, text, strlen(text)); }
+
+void RtWriteInt(RtOutFile& file, int32_t value) {
+  char digits[12];
+  int n = snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+  RtWrite(file, digits, static_cast<size_t>(n));
+}
+
+void RtWriteLineEnd(RtOutFile& file) { RtWrite(file, "\r\n", 2); }
+
+void RtCloseOut(RtOutFile& file) {
+  if (file.fd < 0) return;
+  int err = WriteOut(file);
+  if (close(file.fd) != 0 && !err && errno != EINTR) err = RtSystemError();
+  file.fd = -1;
+  if (err) FailOut(file, err);
+}
+
+void RtCommit(RtOutFile& file) {
+  RtFlush(file);
+  if (file.inPlace) {
+    off_t end = lseek(file.fd, 0, SEEK_CUR);
+    if (end < 0 || ftruncate(file.fd, end) != 0) FailOut(file, RtSystemError());
+  }
+  if (fsync(file.fd) != 0) FailOut(file, RtSystemError());
+  if (close(file.fd) != 0 && errno != EINTR) {
+    file.fd = -1;
+    FailOut(file, RtSystemError());
+  }
+  file.fd = -1;
+  if (file.inPlace) return;
+  if (rename(file.tempPath, file.path) != 0) FailOut(file, RtSystemError());
+  file.tempPath[0] = 0;
+}
+
+bool RtAppend(const char* name, const void* bytes, size_t count) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = write(fd, bytes, count);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == static_cast<ssize_t>(count);
+}

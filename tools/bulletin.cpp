@@ -1,0 +1,140 @@
+// The hall-of-fame bulletins.
+#include "tools/bulletin.h"
+
+#include "console/html.h"
+#include "door/door.h"
+#include "game/colours.h"
+#include "tools/picture.h"
+#include "game/screen.h"
+#include "sys/textfile.h"
+#include "sys/wholefile.h"
+
+constexpr int kNoPlace = kHighScoreEntries + 1;
+
+static std::string InDir(const std::string& dir, const char* name) {
+  return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
+}
+
+void BulletinScreenPicture(const std::string& dir, const char* name, const char* title,
+                           const std::function<void()>& draw, ConsoleSnapshot& shot) {
+  std::string screen = InDir(dir, name);
+  PictureDraw(
+      [&] {
+        RtFile file;
+        if (RtOpenRead(file, screen.c_str())) {
+          RtClose(file);
+          ShowScreenAt(screen.c_str(), Text(name));
+        } else {
+          DoorSetColor(kColorScreen);
+          DoorClrScr();
+          DoorGotoXY(12, 2);
+          DoorWrite(Text(title));
+        }
+        draw();
+      },
+      shot);
+}
+
+void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
+  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame", [&] { HighScoreDrawEntries(table, kNoPlace); },
+                        shot);
+}
+
+// Bytes a terminal would act on instead of showing.
+static bool IsControl(uint8_t ch) { return ch < 0x20 || ch == kDel; }
+static bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// The colour code DoorSetColor sends, which every terminal and the mirror
+// take the same way.
+static std::string ColorCode(uint8_t attr) {
+  const Text code = DoorAnsiColor(attr);
+  return std::string(reinterpret_cast<const char*>(code.ch), code.len);
+}
+
+std::string BulletinAns(const ConsoleSnapshot& shot) {
+  // Cleared in the bottom-right cell's colour: that cell is never written,
+  // so the clear is what paints its background.
+  const uint8_t cleared = shot.cells[kConsoleRows - 1][kConsoleColumns - 1].attr & ~kAttrBlink;
+  std::string out = ColorCode(cleared) + "\x1b[2J";
+  int current = cleared;
+  for (int y = 1; y <= kConsoleRows; y++) {
+    // The bottom-right cell scrolls a terminal that wraps at once.
+    int last = y == kConsoleRows ? kConsoleColumns - 1 : kConsoleColumns;
+    auto needed = [&](int x) {
+      ConsoleCell c = shot.cells[y - 1][x - 1];
+      return !((IsBlank(c.ch) || IsControl(c.ch)) && ((c.attr ^ cleared) & 0x70) == 0);
+    };
+    int first = 1;
+    while (first <= last && !needed(first)) first++;
+    while (last >= first && !needed(last)) last--;
+    if (first > last) continue;
+    out += "\x1b[" + std::to_string(y) + ";" + std::to_string(first) + "H";
+    for (int x = first; x <= last; x++) {
+      ConsoleCell c = shot.cells[y - 1][x - 1];
+      bool blank = IsBlank(c.ch) || IsControl(c.ch);
+      // A blank shows only its background.
+      if (c.attr != current && !(blank && ((c.attr ^ current) & 0x70) == 0)) {
+        out += ColorCode(c.attr);
+        current = c.attr;
+      }
+      out += static_cast<char>(blank ? ' ' : c.ch);
+    }
+  }
+  return out + ColorCode(7) + "\x1b[" + std::to_string(kConsoleRows) + ";1H";
+}
+
+std::string BulletinPlain(const uint8_t* bytes, int count) {
+  std::string out;
+  for (int i = 0; i < count; i++) out += static_cast<char>(IsControl(bytes[i]) ? ' ' : bytes[i]);
+  return out;
+}
+
+static void TrimRight(std::string& s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+}
+
+std::string BulletinEntryLine(int place, int32_t score, const Text30& name) {
+  char head[8];
+  snprintf(head, sizeof head, "%2d.", place);
+  std::string digits = score > 0 ? std::to_string(score) : "";
+  std::string line = head + std::string(digits.size() < 11 ? 11 - digits.size() : 0, ' ') + digits + "  " +
+                     BulletinPlain(name.ch, name.len);
+  TrimRight(line);
+  return line;
+}
+
+std::string BulletinText(const HighScoreTable& table) {
+  std::string out = "Tazvik hall of fame\r\n\r\n";
+  for (int i = 0; i < kHighScoreEntries; i++) {
+    out += BulletinEntryLine(i + 1, table.entry[i].Score, table.entry[i].Name) + "\r\n";
+  }
+  return out;
+}
+
+std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& shot) {
+  std::string out = ConsoleHtmlPageStart("Tazvik hall of fame") + "<h1>Tazvik hall of fame</h1>\n" +
+                    ConsoleHtmlScreen(shot, "fame", "The hall of fame as callers see it");
+  // The same list as text, for readers and searches that cannot see the picture.
+  out += "<h2>The fifteen best</h2>\n<ol>\n";
+  for (const HighScoreEntry& e : table.entry) {
+    std::string name = ConsoleUtf8(e.Name.ch, e.Name.len);
+    out += "<li>" + (e.Score > 0 ? std::to_string(e.Score) : std::string()) +
+           (e.Score > 0 && !name.empty() ? " " : "") + ConsoleHtmlEscape(name) + "</li>\n";
+  }
+  return out + "</ol>\n" + ConsoleHtmlPageEnd();
+}
+
+bool BulletinReplace(const std::string& dir, const char* name, const std::string& bytes) {
+  return RtReplaceWhole(InDir(dir, name).c_str(), bytes.data(), bytes.size());
+}
+
+bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) {
+  ConsoleSnapshot shot;
+  BulletinPicture(table, dir, shot);
+  bool ans = BulletinReplace(dir, kBulletinAns, BulletinAns(shot));
+  bool text = BulletinReplace(dir, kBulletinText, BulletinText(table));
+  bool html = BulletinReplace(dir, kBulletinHtml, BulletinHtml(table, shot));
+  return ans && text && html;
+}
+
+void BulletinAfterRewrite(const HighScoreTable& table) { BulletinWriteAll(table, "."); }

@@ -1,0 +1,79 @@
+// tazvik-check [DIR]: tells a sysop what would break the game in a door
+// directory. Exit status 0 when everything is playable, 1 otherwise.
+// tazvik-check --html OUT [DIR]: the same, and a page OUT with every
+// screen and level as a caller sees them.
+// tazvik-check --bulletins [DIR]: the hall-of-fame bulletins from DIR's
+// table, as a game writes them after every change to it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "tools/bulletin.h"
+#include "tools/checker.h"
+#include "tools/preview.h"
+#include "sys/textfile.h"
+#include "sys/wholefile.h"
+
+static int Usage() {
+  std::printf("usage: tazvik-check [DIR]\n"
+              "       tazvik-check --html OUT [DIR]\n"
+              "       tazvik-check --bulletins [DIR]\n");
+  return 2;
+}
+
+static int Bulletins(const std::string& dir) {
+  HighScoreTable table;
+  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  RtFile file;
+  if (RtOpenRead(file, (dir + "/Tazvik.HiS").c_str())) {
+    bool ok = HighScoreRead(file, table);
+    RtClose(file);
+    if (!ok) {
+      std::printf("problem: %s/Tazvik.HiS: a score is not a 32-bit number; nothing written\n", dir.c_str());
+      return 1;
+    }
+  } else {
+    std::printf("note: %s/Tazvik.HiS: missing; the bulletins show an empty table\n", dir.c_str());
+  }
+  if (!BulletinWriteAll(table, dir)) {
+    std::printf("problem: %s: the bulletins could not all be written: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::printf("%s: wrote %s, %s and %s\n", dir.c_str(), kBulletinAns, kBulletinText, kBulletinHtml);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  std::string first = argc > 1 ? argv[1] : "";
+  std::string out;
+  int rest = 1;  // index of DIR
+  if (first == "--bulletins") {
+    rest = 2;
+  } else if (first == "--html") {
+    if (argc < 3) return Usage();
+    out = argv[2];
+    rest = 3;
+  } else if (first.rfind("--", 0) == 0) {
+    return Usage();
+  }
+  if (argc > rest + 1) return Usage();
+  std::string dir = argc == rest + 1 ? argv[rest] : ".";
+  ConsoleSetup();
+  if (first == "--bulletins") return Bulletins(dir);
+
+  CheckReport report = CheckDirectory(dir);
+  for (const std::string& p : report.problems) std::printf("problem: %s\n", p.c_str());
+  for (const std::string& n : report.notes) std::printf("note: %s\n", n.c_str());
+  if (report.problems.empty()) std::printf("%s: everything is playable\n", dir.c_str());
+  if (!out.empty()) {
+    std::string page = PreviewPage(dir, report);
+    if (!RtReplaceWhole(out.c_str(), page.data(), page.size())) {
+      std::printf("problem: %s: cannot be written: %s\n", out.c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::printf("wrote %s\n", out.c_str());
+  }
+  return report.problems.empty() ? 0 : 1;
+}
