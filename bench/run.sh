@@ -14,7 +14,7 @@ rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 quick=${TAZVIK_BENCH_QUICK:-0}
 
-for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor tazvik-bench-league; do
+for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor tazvik-bench-league tazvik-bench-league-mail; do
   [ -x "$bin/$t" ] || { echo "missing $bin/$t: build with -DTAZVIK_BENCH=ON first" >&2; exit 1; }
 done
 
@@ -88,6 +88,10 @@ step "league pass"
         }
       }
     }' >>"$rows"
+
+# 10. The league over real binkd: a hub and 20 members, one whole cycle.
+step "league over binkd"
+"$bin/tazvik-bench-league-mail" 20 2>>"$log" >>"$rows"
 
 load_after=$(load)
 echo

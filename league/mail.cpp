@@ -36,16 +36,19 @@ static std::string OwnStem(const LeagueConfig& config) {
 static std::string BundleStem(const LeagueConfig& config) { return config.id + "-hub-"; }
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
-  if (!config.isHub) {
-    return RtMakeDirectories(config.spool.c_str(), 0775) &&
-           RtReplaceWhole(LeaguePathIn(config.spool, name).c_str(), bytes.data(), bytes.size());
-  }
+  std::string path = LeaguePathIn(config.spool, name);
+  if (!RtMakeDirectories(config.spool.c_str(), 0775) || !RtReplaceWhole(path.c_str(), bytes.data(), bytes.size()))
+    return false;
+  if (!config.isHub) return true;
+  // The hub's bundle: one more name for it in each member's directory, so
+  // a thousand members cost a thousand links, not a thousand copies.
   bool ok = true;
   for (const LeagueMemberConfig& m : config.members) {
-    std::string dir = MemberDir(config, m.address);
+    std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
     ok = RtMakeDirectories(dir.c_str(), 0775) &&
-         RtReplaceWhole(LeaguePathIn(dir, name).c_str(), bytes.data(), bytes.size()) && ok;
+         (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWhole(copy.c_str(), bytes.data(), bytes.size())) && ok;
   }
+  RtRemoveFile(path.c_str());
   return ok;
 }
 

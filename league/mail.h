@@ -1,10 +1,11 @@
 // The league's packets handed to the BBS's mailer. A member's packet is
 // written into the spool and queued on the hub's normal flow file; the
-// hub's bundle is written once for each member, into spool/to-<member>/
-// (the mailer deletes a file once sent), and queued as hold mail that
-// replaces the bundle queued before, so a member that never calls has one
-// waiting. Queueing looks at the whole spool on every pass: a packet left
-// behind because the mailer held the node's .bsy goes on the next one.
+// hub's bundle gets a name of its own for each member (a hard link where
+// the file system allows), in spool/to-<member>/, since the mailer deletes
+// a file once sent; each is queued as hold mail that replaces the bundle
+// queued before, so a member that never calls has one waiting. Queueing
+// looks at the whole spool on every pass: a packet left behind because the
+// mailer held the node's .bsy goes on the next one.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -42,6 +42,8 @@ int64_t RtFileSize(const char* path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool RtLinkFile(const char* existing, const char* name) { return link(existing, name) == 0; }
+
 bool RtMakeDirectories(const char* path, int mode) {
   std::string p = path;
   for (size_t i = 1; i <= p.size(); i++) {

@@ -1,7 +1,7 @@
 // Small steps on files that other programs share with us (a mailer, a
 // second copy of ourselves): a file made only when it is not there yet,
-// telling a taken name from a failure; its age and size; directories made
-// on the way. Every failure is a return value; nothing here ends the
+// telling a taken name from a failure; its age and size; a second name
+// for it; directories made on the way. Every failure is a return value; nothing here ends the
 // program.
 #pragma once
 #include <cstddef>
@@ -18,6 +18,10 @@ int64_t RtFileAgeSeconds(const char* path);
 
 // Size in bytes; -1 when there is no such file.
 int64_t RtFileSize(const char* path);
+
+// A second name for an existing file on the same file system (link(2));
+// false when it cannot be made (the name exists, another file system).
+bool RtLinkFile(const char* existing, const char* name);
 
 // Makes the directory and every missing parent with the given mode (less
 // the umask); true when it is a directory afterwards.

@@ -321,7 +321,10 @@ TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(hub), {77, 1, 2, 0}, kOutboundHold)),
             std::vector<std::string>{spool + "/" + waiting[0]});
-  EXPECT_EQ(Tree(hub.Spool() + "/to-77-1-3-0").size(), 1u);
+  std::vector<std::string> bravos = Tree(hub.Spool() + "/to-77-1-3-0");
+  ASSERT_EQ(bravos, waiting);
+  EXPECT_TRUE(fs::equivalent(spool + "/" + waiting[0], hub.Spool() + "/to-77-1-3-0/" + waiting[0]))
+      << "one bundle, a name for each member";
   Poll(alpha, true);
   EXPECT_EQ(Tree(alpha.site.Inbound()), waiting);
   Run(alpha);
