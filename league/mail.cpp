@@ -1,6 +1,8 @@
 // The league's packets queued in the mailer's outbound.
 #include "league/mail.h"
 
+#include <algorithm>
+
 #include "league/inbound.h"
 #include "sys/fileops.h"
 #include "sys/wholefile.h"
@@ -66,11 +68,14 @@ void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound,
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {
+    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
     std::vector<InboundPacket> bundles = InboundList(MemberDir(config, m.address), BundleStem(config));
     const InboundPacket* newest = nullptr;
     for (const InboundPacket& b : bundles)
       if (b.copy == 0 && (!newest || SequenceOf(b.name) > SequenceOf(newest->name))) newest = &b;
     if (!newest) continue;
+    // Already queued and alone: nothing to change, no lock to take.
+    if (bundles.size() == 1 && !listed.empty() && std::count(listed.begin(), listed.end(), newest->path) > 0) continue;
     OutboundResult r = OutboundReplace(outbound, m.address, kOutboundHold, newest->path, BundleStem(config), message);
     Note(notes, r, message);
     if (r != kOutboundQueued) continue;

@@ -73,14 +73,16 @@ static std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> OutboundListed(const std::string& flowPath) {
+static std::vector<std::string> ListedIn(const std::string& flowText) {
   std::vector<std::string> listed;
-  for (const std::string& line : Lines(ReadAll(flowPath))) {
+  for (const std::string& line : Lines(flowText)) {
     std::string path = ListedPath(line);
     if (!path.empty()) listed.push_back(path);
   }
   return listed;
 }
+
+std::vector<std::string> OutboundListed(const std::string& flowPath) { return ListedIn(ReadAll(flowPath)); }
 
 // ---- the node's .bsy
 
@@ -129,12 +131,11 @@ static void Unlock(const OutboundConfig& config, const LeagueAddress& node) {
   RtRemoveFile(OutboundBusyPath(config, node).c_str());
 }
 
-// Appends the lines in one write, after a line end if the file lacks its
-// last one (another program may have written it).
-static bool AppendLines(const std::string& flow, const std::string& lines) {
+// Appends the lines in one write, after a line end if the file (read as
+// old) lacks its last one: another program may have written it.
+static bool AppendLines(const std::string& flow, const std::string& old, const std::string& lines) {
   if (lines.empty()) return true;
   std::string text = lines;
-  std::string old = ReadAll(flow);
   if (!old.empty() && old.back() != '\n') text = "\n" + text;
   return RtAppend(flow.c_str(), text.data(), text.size());
 }
@@ -154,7 +155,8 @@ OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress&
   OutboundResult locked = Lock(config, node, message);
   if (locked != kOutboundQueued) return locked;
   std::string flow = OutboundFlowPath(config, node, flavour);
-  bool ok = AppendLines(flow, LinesFor(files, OutboundListed(flow)));
+  std::string old = ReadAll(flow);
+  bool ok = AppendLines(flow, old, LinesFor(files, ListedIn(old)));
   Unlock(config, node);
   if (!ok) message = "cannot append to " + flow;
   return ok ? kOutboundQueued : kOutboundFailed;
@@ -168,7 +170,8 @@ OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress
   std::string kept;
   std::vector<std::string> keptPaths;
   bool dropped = false;
-  for (const std::string& line : Lines(ReadAll(flow))) {
+  std::string old = ReadAll(flow);
+  for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
     bool older = !samePrefix.empty() && path != file && DirOf(path) == DirOf(file) && NameOf(path).rfind(samePrefix, 0) == 0;
     if (older) {
@@ -185,7 +188,7 @@ OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress
     kept += LinesFor({file}, keptPaths);
     ok = RtReplaceWhole(flow.c_str(), kept.data(), kept.size());
   } else {
-    ok = AppendLines(flow, LinesFor({file}, keptPaths));
+    ok = AppendLines(flow, old, LinesFor({file}, keptPaths));
   }
   Unlock(config, node);
   if (!ok) message = "cannot write " + flow;

@@ -45,12 +45,13 @@ int64_t RtFileSize(const char* path) {
 bool RtLinkFile(const char* existing, const char* name) { return link(existing, name) == 0; }
 
 bool RtMakeDirectories(const char* path, int mode) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;  // the usual case: one call
   std::string p = path;
   for (size_t i = 1; i <= p.size(); i++) {
     if (i < p.size() && p[i] != '/') continue;
     std::string part = p.substr(0, i);
     if (mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
   }
-  struct stat st;
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
