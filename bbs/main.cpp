@@ -8,6 +8,7 @@
 #include "game/flow.h"
 #include "game/highscore.h"
 #include "bbs/sysoplog.h"
+#include "league/screen.h"
 #include "tools/bulletin.h"
 #include "sys/os.h"
 #include "sys/exit.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   DemoMode = cmd.demo;
   GameHooks hooks;
   hooks.tableRewritten = BulletinAfterRewrite;
+  hooks.afterHallOfFame = LeagueShowStandings;
   RunGame(hooks);
   RtExit(0);
 }

@@ -14,7 +14,7 @@ rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 quick=${TAZVIK_BENCH_QUICK:-0}
 
-for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor; do
+for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor tazvik-bench-league tazvik-bench-league-mail; do
   [ -x "$bin/$t" ] || { echo "missing $bin/$t: build with -DTAZVIK_BENCH=ON first" >&2; exit 1; }
 done
 
@@ -69,6 +69,29 @@ step "signals"
 # 8. Beside worm and nsnake on pseudo-terminals, at the same steps per second.
 step "side by side ($runs runs)"
 "$bin/tazvik-bench-pty" "$runs" "$window" 2>>"$log" >>"$rows"
+
+# 9. The league's pass beside libsodium checking the same signatures alone.
+step "league pass"
+"$bin/tazvik-bench-league" --benchmark_format=csv --benchmark_min_time="$min_time" 2>>"$log" |
+  tee -a "$log" |
+  awk -F, '
+    /^"BM_/ { split($1, n, "/"); name = n[1]; gsub(/"/, "", name); t[name, n[2]] = $3; if (!(n[2] in seen)) { seen[n[2]] = 1; sizes[++count] = n[2] } }
+    END {
+      for (k = 1; k <= 2; k++) {
+        who = k == 1 ? "Hub" : "Member"
+        for (i = 1; i <= count; i++) {
+          m = sizes[i]; run = t["BM_League" who, m]; floor = t["BM_Verify" who "Floor", m]
+          ratio = floor > 0 ? run / floor : 0
+          ok = ratio <= 2 && (m != 1000 || run < 1000)
+          printf "ROW\tLeague run on the %s, %d members, against verifying alone\t%.1f / %.1f ms = %.2fx\t<= 2x%s\t%s\n",
+                 tolower(who), m, run, floor, ratio, (m == 1000 ? ", < 1000 ms" : ""), (ok ? "met" : "MISSED")
+        }
+      }
+    }' >>"$rows"
+
+# 10. The league over real binkd: a hub and 20 members, one whole cycle.
+step "league over binkd"
+"$bin/tazvik-bench-league-mail" 20 2>>"$log" >>"$rows"
 
 load_after=$(load)
 echo

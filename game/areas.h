@@ -23,7 +23,18 @@ constexpr ScreenArea kAreaFameEntries = {"Tazvik.Fam", 1, 4, 41, 18, "the fiftee
 constexpr int kAreaFameScoreEnd = 9;
 constexpr int kAreaFameNameColumn = 12;
 
-constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries};
+// LeagueDrawStandings: the league's fifteen places like the hall of fame's,
+// the BBS's name (30 characters) from kAreaLeagueBbsColumn; the league and
+// its season centred on a row of their own, as wide as the longest
+// ("League XXXXXXXX, season 2147483647").
+constexpr ScreenArea kAreaLeagueEntries = {"Tazvik.Lea", 1, 4, 73, 18, "the fifteen league entries"};
+constexpr int kAreaLeagueScoreEnd = 9;
+constexpr int kAreaLeagueNameColumn = 12;
+constexpr int kAreaLeagueBbsColumn = 44;
+constexpr ScreenArea kAreaLeagueTitle = {"Tazvik.Lea", 24, 20, 57, 20, "the league and its season"};
+
+constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries, kAreaLeagueEntries,
+                                       kAreaLeagueTitle};
 
 // Not over a screen: ShowLevelResult's box over the cleared playfield of
 // any level, whose cells there nobody has to keep clear.

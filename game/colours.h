@@ -19,3 +19,4 @@ constexpr uint8_t kColorNamePrompt = kLightGreen;
 constexpr uint8_t kColorName = kWhite;
 constexpr uint8_t kColorEntryOdd = kYellow;  // places 1, 3, 5 ...
 constexpr uint8_t kColorEntryEven = kWhite;
+constexpr uint8_t kColorLeagueTitle = kLightGreen;  // the league and season over "Tazvik.Lea"

@@ -1,6 +1,8 @@
 // The high-score table in "Tazvik.HiS" and the hall of fame.
 #include "game/highscore.h"
 
+#include <cstdio>
+
 #include "door/door.h"
 #include "door/input.h"
 #include "door/line.h"
@@ -55,6 +57,21 @@ static void LoadTable(HighScoreTable& table) {
   bool ok = HighScoreRead(file, table);
   RtClose(file);
   if (!ok) RtFatal(kRtErrorBadNumber);
+}
+
+bool HighScoreLoadFrom(const char* dir, HighScoreTable& table) {
+  char path[kRtPathMax];
+  snprintf(path, sizeof path, "%s/%s", dir, kScoreFile);
+  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  int shared = RtLockSharedFor(path, kLockFile);
+  RtFile file;
+  bool ok = true;
+  if (RtOpenRead(file, path)) {
+    ok = HighScoreRead(file, table);
+    RtClose(file);
+  }
+  RtUnlock(shared);
+  return ok;
 }
 
 static void SaveTable(const HighScoreTable& table, bool inPlace) {

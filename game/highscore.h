@@ -23,6 +23,10 @@ struct HighScoreTable {
 // Reads a table from an open file (entries the file lacks stay empty).
 // False when a score is not a 32-bit number.
 bool HighScoreRead(RtFile& file, HighScoreTable& table);
+// Reads the table of the door directory dir under the lock the game's
+// writers respect (for programs beside the door). A missing file is an
+// empty table; false when a score is not a 32-bit number.
+bool HighScoreLoadFrom(const char* dir, HighScoreTable& table);
 // The place (1..15) the total takes, 16 when it does not enter.
 int HighScorePlace(const HighScoreTable& table, int32_t total);
 void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name);

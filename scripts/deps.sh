@@ -24,8 +24,10 @@ have mandoc || need_pkgs+=(mandoc)
 # --telnet; inetutils-telnet: the client the telnet test drives.
 # lintian, dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file (CPack's
 # look at what is a program): `make package` and its check.
+# libsodium-dev and libinih-dev: the league's signatures and league.ini;
+# binkd: the mailer that carries the league's packets in the tests.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         libtelnet-dev zlib1g-dev inetutils-telnet lintian dpkg-dev file; do
+         libtelnet-dev zlib1g-dev inetutils-telnet lintian dpkg-dev file libsodium-dev libinih-dev binkd; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

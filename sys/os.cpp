@@ -104,6 +104,12 @@ static void PutDigits(char* out, int value, int width) {
   }
 }
 
+int64_t OsUnixTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
 void OsLocalStamp(char out[20]) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -37,6 +37,9 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 // Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
 void OsLocalStamp(char out[20]);
 
+// Seconds since 1970-01-01 00:00 UTC.
+int64_t OsUnixTime();
+
 int OsProcessId();
 
 // Writes all bytes, completing writes cut short by signals or partial

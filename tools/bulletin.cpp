@@ -15,23 +15,29 @@ static std::string InDir(const std::string& dir, const char* name) {
   return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
 }
 
-void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
-  std::string screen = InDir(dir, "Tazvik.Fam");
+void BulletinScreenPicture(const std::string& dir, const char* name, const char* title,
+                           const std::function<void()>& draw, ConsoleSnapshot& shot) {
+  std::string screen = InDir(dir, name);
   PictureDraw(
       [&] {
         RtFile file;
         if (RtOpenRead(file, screen.c_str())) {
           RtClose(file);
-          ShowScreenAt(screen.c_str(), Text("Tazvik.Fam"));
+          ShowScreenAt(screen.c_str(), Text(name));
         } else {
           DoorSetColor(kColorScreen);
           DoorClrScr();
           DoorGotoXY(12, 2);
-          DoorWrite(Text("Tazvik hall of fame"));
+          DoorWrite(Text(title));
         }
-        HighScoreDrawEntries(table, kNoPlace);
+        draw();
       },
       shot);
+}
+
+void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
+  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame", [&] { HighScoreDrawEntries(table, kNoPlace); },
+                        shot);
 }
 
 // Bytes a terminal would act on instead of showing.
@@ -77,7 +83,7 @@ std::string BulletinAns(const ConsoleSnapshot& shot) {
   return out + ColorCode(7) + "\x1b[" + std::to_string(kConsoleRows) + ";1H";
 }
 
-static std::string Plain(const uint8_t* bytes, int count) {
+std::string BulletinPlain(const uint8_t* bytes, int count) {
   std::string out;
   for (int i = 0; i < count; i++) out += static_cast<char>(IsControl(bytes[i]) ? ' ' : bytes[i]);
   return out;
@@ -87,20 +93,21 @@ static void TrimRight(std::string& s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-// Like the screen: a score only when above 0, a name only when given.
-static std::string EntryLine(int place, const HighScoreEntry& e) {
+std::string BulletinEntryLine(int place, int32_t score, const Text30& name) {
   char head[8];
   snprintf(head, sizeof head, "%2d.", place);
-  std::string score = e.Score > 0 ? std::to_string(e.Score) : "";
-  std::string line = head + std::string(score.size() < 11 ? 11 - score.size() : 0, ' ') + score + "  " +
-                     Plain(e.Name.ch, e.Name.len);
+  std::string digits = score > 0 ? std::to_string(score) : "";
+  std::string line = head + std::string(digits.size() < 11 ? 11 - digits.size() : 0, ' ') + digits + "  " +
+                     BulletinPlain(name.ch, name.len);
   TrimRight(line);
   return line;
 }
 
 std::string BulletinText(const HighScoreTable& table) {
   std::string out = "Tazvik hall of fame\r\n\r\n";
-  for (int i = 0; i < kHighScoreEntries; i++) out += EntryLine(i + 1, table.entry[i]) + "\r\n";
+  for (int i = 0; i < kHighScoreEntries; i++) {
+    out += BulletinEntryLine(i + 1, table.entry[i].Score, table.entry[i].Name) + "\r\n";
+  }
   return out;
 }
 
@@ -117,16 +124,16 @@ std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& sho
   return out + "</ol>\n" + ConsoleHtmlPageEnd();
 }
 
-static bool Replace(const std::string& dir, const char* name, const std::string& bytes) {
+bool BulletinReplace(const std::string& dir, const char* name, const std::string& bytes) {
   return RtReplaceWhole(InDir(dir, name).c_str(), bytes.data(), bytes.size());
 }
 
 bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) {
   ConsoleSnapshot shot;
   BulletinPicture(table, dir, shot);
-  bool ans = Replace(dir, kBulletinAns, BulletinAns(shot));
-  bool text = Replace(dir, kBulletinText, BulletinText(table));
-  bool html = Replace(dir, kBulletinHtml, BulletinHtml(table, shot));
+  bool ans = BulletinReplace(dir, kBulletinAns, BulletinAns(shot));
+  bool text = BulletinReplace(dir, kBulletinText, BulletinText(table));
+  bool html = BulletinReplace(dir, kBulletinHtml, BulletinHtml(table, shot));
   return ans && text && html;
 }
 

@@ -9,6 +9,7 @@
 // the list alone. Writing them never ends the process: a bulletin that
 // cannot be written is left as it was.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -21,6 +22,17 @@ constexpr const char* kBulletinHtml = "Tazvik-fame.html";
 // The hall of fame of dir's "Tazvik.Fam" with the entries drawn over it
 // (a title instead when the screen is missing), on the console model.
 void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot);
+// Any screen file of dir (name) drawn as the game shows it, with draw's
+// entries over it; a title on a plain screen when the file is missing.
+void BulletinScreenPicture(const std::string& dir, const char* name, const char* title,
+                           const std::function<void()>& draw, ConsoleSnapshot& shot);
+// One place of a list bulletin: " 1.      1234  Name", a score only when
+// above 0, blanks at the end dropped, control bytes shown as blanks.
+std::string BulletinEntryLine(int place, int32_t score, const Text30& name);
+// Code page 437 text with control bytes shown as blanks.
+std::string BulletinPlain(const uint8_t* bytes, int count);
+// Replaces dir's file name with the bytes, whole; false when it cannot.
+bool BulletinReplace(const std::string& dir, const char* name, const std::string& bytes);
 // The picture as ANSI codes: explicit positions, full colour codes, the
 // bottom-right cell never written; control glyphs become blanks.
 std::string BulletinAns(const ConsoleSnapshot& shot);

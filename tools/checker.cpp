@@ -215,5 +215,10 @@ CheckReport CheckDirectory(const std::string& dir) {
     }
   }
   for (const char* screen : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"}) CheckScreen(dir, screen, report);
+  // The league's screen is shown only where a league is set up.
+  if (RtPathKindOf((dir + "/Tazvik.Lea").c_str()) != kRtPathNone ||
+      RtPathKindOf((dir + "/league.ini").c_str()) != kRtPathNone) {
+    CheckScreen(dir, "Tazvik.Lea", report);
+  }
   return report;
 }

@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.join(HERE, "..", "..", "content")
 TOOL = os.environ.get("ANSI_SCREEN", os.path.join(HERE, "..", "..", "tests", "support", "ansi-screen.js"))
 
-SCREENS = ["Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam"]
+SCREENS = ["Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam", "Tazvik.Lea"]
 
 CODE = re.compile(rb"\x1b\[([0-9;]*)([A-Za-z])")
 COLOUR = re.compile(rb"0;3[0-7];4[0-7](;1)?(;5)?")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Builds the four screen files: Tazvik.Ope (opening), Tazvik.GOv (game
-over), Tazvik.Wow (a place in the hall of fame) and Tazvik.Fam (the hall of
-fame frame).
+"""Builds the five screen files: Tazvik.Ope (opening), Tazvik.GOv (game
+over), Tazvik.Wow (a place in the hall of fame), Tazvik.Fam (the hall of
+fame frame) and Tazvik.Lea (the league standings frame).
 
 Each screen is painted on an 80 x 25 canvas of (code page 437 byte,
 attribute) cells and written as ANSI: a cursor position for every run of
@@ -449,8 +449,40 @@ def fame():
     return cv
 
 
+def league():
+    cv = Canvas()
+    # the game lists scores (to column 9), names (12-41) and BBSes (44-73)
+    # on rows 4-18, and the league and its season on row 20
+    cv.reserved += areas.reserved("Tazvik.Lea")
+    for c in range(1, W + 1):
+        cv.put(c, 1, LOWER, attr(GREEN))
+    cv.fill(1, 2, 80, 2, 0x20, attr(YELLOW, GREEN))
+    cv.text(1, 2, "▓▒░", attr(LGREEN, GREEN))
+    cv.text(78, 2, "░▒▓", attr(LGREEN, GREEN))
+    cv.center(2, "T A Z V I K   -   L E A G U E   S T A N D I N G S",
+              attr(BWHITE, GREEN))
+    cv.text(5, 3, "Score", attr(LCYAN))
+    cv.text(12, 3, "Name", attr(LCYAN))
+    cv.text(17, 3, "─" * 25, attr(GREEN))
+    cv.text(44, 3, "BBS", attr(LCYAN))
+    cv.text(48, 3, "─" * 26, attr(GREEN))
+    # a snake climbing the right edge past the food
+    for r in range(4, 18):
+        cv.text(77, r, "{}", SNAKE)
+    cv.text(77, 18, "OO", SNAKE)
+    cv.text(75, 5, "<>", FOOD)
+    cv.text(79, 11, "<>", FOOD)
+    cv.text(75, 16, "<>", FOOD)
+    for c in range(1, W + 1):
+        cv.put(c, 19, UPPER, attr(GREEN))
+    cv.center(22, "One table for every BBS of the league.", attr(LCYAN))
+    cv.center(24, "Press any key", attr(WHITE))
+    cv.cursor = (1, 25)
+    return cv
+
+
 SCREENS = {"Tazvik.Ope": opening, "Tazvik.GOv": game_over,
-           "Tazvik.Wow": wow, "Tazvik.Fam": fame}
+           "Tazvik.Wow": wow, "Tazvik.Fam": fame, "Tazvik.Lea": league}
 
 
 def main():

@@ -32,7 +32,7 @@ struct ShippedScreen {
 
 void PrintTo(const ShippedScreen& s, std::ostream* os) { *os << s.name; }
 
-const ShippedScreen kScreens[] = {{"Tazvik.Ope"}, {"Tazvik.GOv"}, {"Tazvik.Wow"}, {"Tazvik.Fam"}};
+const ShippedScreen kScreens[] = {{"Tazvik.Ope"}, {"Tazvik.GOv"}, {"Tazvik.Wow"}, {"Tazvik.Fam"}, {"Tazvik.Lea"}};
 
 // What the game draws over the screen (game/areas.h): the cells there must
 // be blank.

@@ -26,6 +26,7 @@
 #include "tools/picture.h"
 #include "tools/preview.h"
 #include "game/result.h"
+#include "league/screen.h"
 #include "tests/support/harness.h"
 #include "text/codes.h"
 
@@ -358,6 +359,24 @@ const AreaDrawing kAreaDrawings[] = {
          table.entry[i] = HighScoreEntry{2147483647 - i, Text30(std::string(30, 'A' + i).c_str()), {}};
        }
        HighScoreDrawEntries(table, 1);
+     },
+     true},
+    {"league_entries", &kAreaLeagueEntries,
+     [] {
+       LeagueStandings s;
+       for (int i = 0; i < kLeaguePlaces; i++) {
+         s.entry[i] = LeagueStandingsEntry{2147483647 - i, Text30(std::string(30, 'A' + i).c_str()),
+                                           Text30(std::string(30, 'a' + i).c_str())};
+       }
+       LeagueDrawEntries(s);
+     },
+     true},
+    {"league_title", &kAreaLeagueTitle,
+     [] {
+       LeagueStandings s;
+       s.league = Text20("SNAKE123");
+       s.season = 2147483647;
+       LeagueDrawTitle(s);
      },
      true},
     {"result_box", &kAreaResultBox,

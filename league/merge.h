@@ -1,0 +1,62 @@
+// The league's state and the checks every packet passes before it changes
+// anything. State, not events: the state holds the latest scores packet of
+// each BBS of the roster, so a lost packet is made good by the next, and a
+// duplicate or a late one is refused without changing anything.
+//   hub     takes members' scores packets; its roster and season come from
+//           its configuration; its own table is a packet like any other
+//   member  takes the hub's bundles whole: roster, season and every packet
+//           in it, after checking each one, or none of it. The roster must
+//           list this BBS under its own key, and a key once seen for an
+//           address never changes: a hub cannot swap in a key of its own
+//           to pass its packets off as a member's.
+// A refusal comes with one line saying why. Pure: no I/O.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "league/packet.h"
+
+struct LeagueHeld {
+  LeagueScores scores;
+  std::vector<uint8_t> bytes;  // as its sender signed it
+};
+
+struct LeagueState {
+  std::string league;
+  LeagueAddress self;
+  uint8_t selfKey[kLeagueKeyBytes] = {};
+  LeagueAddress hub;
+  uint8_t hubKey[kLeagueKeyBytes] = {};
+  uint32_t season = 0;                          // 0: no bundle yet (member)
+  std::vector<LeagueRosterMember> roster;       // by address
+  std::map<LeagueAddress, LeagueHeld> held;     // roster members only
+  uint64_t bundleSequence = 0;                  // member: the last bundle taken
+  std::vector<uint8_t> bundle;                  // member: its bytes
+};
+
+// The state before any packet, for this BBS (self) in a league.
+void LeagueStateStart(LeagueState& state, const std::string& league, const LeagueAddress& self,
+                      const uint8_t selfKey[kLeagueKeyBytes], const LeagueAddress& hub,
+                      const uint8_t hubKey[kLeagueKeyBytes]);
+// The roster (sorted here by address) and season; held packets of another
+// season or of a BBS no longer listed are dropped.
+void LeagueStateSetRoster(LeagueState& state, uint32_t season, std::vector<LeagueRosterMember> roster);
+const LeagueRosterMember* LeagueRosterFind(const LeagueState& state, const LeagueAddress& address);
+
+// Hub: a member's scores packet. True when it was taken (it replaced the
+// sender's earlier one); false with why when it was refused.
+bool LeagueHubTake(LeagueState& state, const std::vector<uint8_t>& packet, std::string& why);
+// Hub: its own packet, made here; replaces the one held.
+void LeagueHubTakeOwn(LeagueState& state, const LeagueScores& scores, const std::vector<uint8_t>& packet);
+// Member: the hub's bundle.
+bool LeagueMemberTake(LeagueState& state, const std::vector<uint8_t>& packet, std::string& why);
+// The bundle a hub sends: its roster, season and every packet held.
+LeagueBundle LeagueStateBundle(const LeagueState& state);
+// Member: the state from the bundle it kept (checked when it came).
+bool LeagueMemberRestore(LeagueState& state, const std::vector<uint8_t>& bundle);
+// Hub: the packets of the last bundle it sent (checked when they came),
+// those of its roster and season only; the bundle's roster and season,
+// for telling whether they changed, into previous.
+bool LeagueHubRestore(LeagueState& state, const std::vector<uint8_t>& bundle, LeagueBundle& previous);

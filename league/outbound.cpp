@@ -1,0 +1,196 @@
+// BinkleyTerm-style outbound: flow files changed under the node's .bsy.
+#include "league/outbound.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "sys/dir.h"
+#include "sys/fileops.h"
+#include "sys/os.h"
+#include "sys/outfile.h"
+#include "sys/wholefile.h"
+
+static std::string Hex(int value, int digits) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "%0*x", digits, static_cast<unsigned>(value));
+  return buf;
+}
+
+static std::string ZoneDir(const OutboundConfig& config, int zone) {
+  if (zone == config.defaultZone) return config.dir;
+  return config.dir + "." + Hex(zone, zone > 0xfff ? 4 : 3);
+}
+
+std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node) {
+  std::string base = ZoneDir(config, node.zone) + "/" + Hex(node.net, 4) + Hex(node.node, 4);
+  if (node.point != 0) base += ".pnt/" + Hex(node.point, 8);
+  return base;
+}
+
+std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour) {
+  return OutboundNodeBase(config, node) + (flavour == kOutboundHold ? ".hlo" : ".flo");
+}
+
+std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node) {
+  return OutboundNodeBase(config, node) + ".bsy";
+}
+
+static std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+static std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A flow line's file: the line without its CR and its prefix character
+// (^ delete after sending, # truncate, ~ skip, @ keep).
+static std::string ListedPath(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && (line[0] == '^' || line[0] == '#' || line[0] == '~' || line[0] == '@')) line.erase(0, 1);
+  return line;
+}
+
+static std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+static std::vector<std::string> ListedIn(const std::string& flowText) {
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(flowText)) {
+    std::string path = ListedPath(line);
+    if (!path.empty()) listed.push_back(path);
+  }
+  return listed;
+}
+
+std::vector<std::string> OutboundListed(const std::string& flowPath) { return ListedIn(ReadAll(flowPath)); }
+
+// ---- the node's .bsy
+
+// Moves a stale .bsy out of the way under a name of our own, so that of
+// two takers only one gets it; a lock made fresh meanwhile is put back.
+static bool TakeStale(const std::string& busy, int staleSeconds) {
+  std::string aside = busy + "." + std::to_string(OsProcessId()) + ".stale";
+  if (!RtMoveFile(busy.c_str(), aside.c_str())) return false;
+  if (RtFileAgeSeconds(aside.c_str()) < staleSeconds) {
+    RtMoveFile(aside.c_str(), busy.c_str());
+    return false;
+  }
+  return RtRemoveFile(aside.c_str());
+}
+
+static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
+  std::string busy = OutboundBusyPath(config, node);
+  if (!RtMakeDirectories(DirOf(busy).c_str(), 0775)) {
+    message = "cannot make the outbound directory " + DirOf(busy);
+    return kOutboundFailed;
+  }
+  std::string pid = std::to_string(OsProcessId()) + "\n";
+  int64_t deadline = OsMonotonicMs() + config.waitMs;
+  for (;;) {
+    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size())) {
+      case kRtExclusiveMade:
+        return kOutboundQueued;
+      case kRtExclusiveFailed:
+        message = "cannot create " + busy;
+        return kOutboundFailed;
+      case kRtExclusiveExists:
+        break;
+    }
+    int64_t age = RtFileAgeSeconds(busy.c_str());
+    if (age >= config.staleSeconds && TakeStale(busy, config.staleSeconds)) continue;
+    if (OsMonotonicMs() >= deadline) {
+      message = LeagueAddressText(node) + " is busy (" + busy + " held for over " + std::to_string(config.waitMs / 1000) +
+                " s): the packet stays in the spool for the next pass";
+      return kOutboundBusy;
+    }
+    OsSleep(config.pollMs);
+  }
+}
+
+static void Unlock(const OutboundConfig& config, const LeagueAddress& node) {
+  RtRemoveFile(OutboundBusyPath(config, node).c_str());
+}
+
+// Appends the lines in one write, after a line end if the file (read as
+// old) lacks its last one: another program may have written it.
+static bool AppendLines(const std::string& flow, const std::string& old, const std::string& lines) {
+  if (lines.empty()) return true;
+  std::string text = lines;
+  if (!old.empty() && old.back() != '\n') text = "\n" + text;
+  return RtAppend(flow.c_str(), text.data(), text.size());
+}
+
+static std::string LinesFor(const std::vector<std::string>& files, const std::vector<std::string>& listed) {
+  std::string lines;
+  for (const std::string& file : files) {
+    bool known = false;
+    for (const std::string& l : listed) known = known || l == file;
+    if (!known) lines += "^" + file + "\n";
+  }
+  return lines;
+}
+
+OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                              const std::vector<std::string>& files, std::string& message) {
+  OutboundResult locked = Lock(config, node, message);
+  if (locked != kOutboundQueued) return locked;
+  std::string flow = OutboundFlowPath(config, node, flavour);
+  std::string old = ReadAll(flow);
+  bool ok = AppendLines(flow, old, LinesFor(files, ListedIn(old)));
+  Unlock(config, node);
+  if (!ok) message = "cannot append to " + flow;
+  return ok ? kOutboundQueued : kOutboundFailed;
+}
+
+OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                               const std::string& file, const std::string& samePrefix, std::string& message) {
+  OutboundResult locked = Lock(config, node, message);
+  if (locked != kOutboundQueued) return locked;
+  std::string flow = OutboundFlowPath(config, node, flavour);
+  std::string kept;
+  std::vector<std::string> keptPaths;
+  bool dropped = false;
+  std::string old = ReadAll(flow);
+  for (const std::string& line : Lines(old)) {
+    std::string path = ListedPath(line);
+    bool older = !samePrefix.empty() && path != file && DirOf(path) == DirOf(file) && NameOf(path).rfind(samePrefix, 0) == 0;
+    if (older) {
+      RtRemoveFile(path.c_str());
+      dropped = true;
+      continue;
+    }
+    kept += line + "\n";
+    if (!path.empty()) keptPaths.push_back(path);
+  }
+  bool ok = true;
+  if (dropped) {
+    // The one rewrite of a flow file: only while its .bsy is ours.
+    kept += LinesFor({file}, keptPaths);
+    ok = RtReplaceWhole(flow.c_str(), kept.data(), kept.size());
+  } else {
+    ok = AppendLines(flow, old, LinesFor({file}, keptPaths));
+  }
+  Unlock(config, node);
+  if (!ok) message = "cannot write " + flow;
+  return ok ? kOutboundQueued : kOutboundFailed;
+}

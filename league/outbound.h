@@ -1,0 +1,55 @@
+// Mail queued for the mailer in a BinkleyTerm-style outbound: a flow file
+// per node lists the files to send, one "^<full path>" a line (the mailer
+// deletes each file once sent). The default zone's outbound is one
+// directory, another zone's its sibling "<dir>.zzz"; a node's files are
+// named <net><node> in 4+4 hex digits, a point's <net><node>.pnt/<point>
+// in 8. Whoever changes a flow file holds the node's .bsy, created
+// exclusively; lines are only ever appended, except that a hold bundle
+// replaces the older one queued for the same node (under the same lock).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "league/address.h"
+
+enum OutboundFlavour {
+  kOutboundNormal,  // .flo: sent on the next call
+  kOutboundHold,    // .hlo: sent only when that node calls in
+};
+
+struct OutboundConfig {
+  std::string dir;       // the default zone's outbound
+  int defaultZone = 0;   // the zone whose outbound is dir itself
+  int staleSeconds = 300;  // a .bsy this old was left by a crash
+  int waitMs = 20000;    // how long a live .bsy is waited for
+  int pollMs = 200;      // how often it is looked at meanwhile
+};
+
+// The node's files without extension, e.g. <dir>.04d/00010002 or
+// <dir>/00010002.pnt/00000003.
+std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node);
+std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour);
+std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node);
+
+enum OutboundResult {
+  kOutboundQueued,  // every file is listed in the flow file
+  kOutboundBusy,    // the .bsy stayed held: nothing changed, try next pass
+  kOutboundFailed,  // a directory or file could not be made or written
+};
+
+// The full paths listed in a flow file, without their prefix character;
+// empty when there is none. Read without the lock: a snapshot.
+std::vector<std::string> OutboundListed(const std::string& flowPath);
+
+// Appends "^<path>" for each file not listed yet, holding the node's
+// .bsy. Files must be full paths. On any result but kOutboundQueued,
+// message says what happened in one line.
+OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                              const std::vector<std::string>& files, std::string& message);
+
+// Queues file for the node and, under the same lock, drops every older
+// file listed there that sits in the same directory and whose name starts
+// with samePrefix (never empty): the file is deleted and its line removed. So a node
+// that never calls has one bundle waiting, not one per pass.
+OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                               const std::string& file, const std::string& samePrefix, std::string& message);

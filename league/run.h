@@ -1,0 +1,45 @@
+// tazvik-league's commands: keygen, run (the maintenance pass) and status.
+// A pass reads every packet of this league in the inbound, checks and
+// merges it, writes the standings when anything changed, and writes this
+// BBS's own packet (on the hub: a bundle, when anything changed) into the
+// spool. Refused packets go to "quarantine" in the door directory, with a
+// line in Tazvik.Log. Two passes never run at once (Tazvik-league.lck).
+// The state between passes lives in "league-state" in the door directory:
+// bundle.tzl (the hub's last bundle sent, a member's last bundle taken)
+// and own.tzl (this BBS's last packet, whose sequence the next exceeds).
+// The way packets travel is kept to two functions, LeagueSendPacket and
+// LeagueListInbound: the mail transport hooks in there.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "league/config.h"
+#include "league/keys.h"
+
+struct LeagueRunReport {
+  int taken = 0;      // packets merged
+  int refused = 0;    // packets quarantined
+  int others = 0;     // other leagues' packets, left in the inbound
+  bool changed = false;
+  bool standingsWritten = false;
+  std::vector<std::string> sent;  // file names written into the spool
+  std::vector<std::string> mail;  // nodes whose mail could not be queued now, and why
+};
+
+// Puts one packet, named name, where the mail transport picks it up.
+bool LeagueSendPacket(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes);
+// The files in the inbound that may be league packets (named *.tzl, or
+// *.tzl.N as a mailer names a second file of the same name), as paths, in
+// name order; false when the inbound cannot be read.
+bool LeagueListInbound(const LeagueConfig& config, std::vector<std::string>& paths);
+
+// One whole pass with the config's key already loaded. False with fault
+// (one line) when it could not be done; nothing half-done stays behind.
+bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueRunReport& report,
+                   std::string& fault);
+
+// The commands; each returns the exit code and prints its own lines.
+int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFile);
+int LeagueCommandRun(const std::string& configPath);
+int LeagueCommandStatus(const std::string& configPath);

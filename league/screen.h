@@ -1,0 +1,15 @@
+// The league's standings in the door: after the hall of fame, when the
+// door directory holds league.ini and the standings tazvik-league wrote
+// (Tazvik-league.dat), the screen "Tazvik.Lea" with the fifteen places
+// over it; any key goes on. Without a league nothing is shown. The door
+// only reads that one file: it never reads the inbound nor waits on the
+// network.
+#pragma once
+#include "league/table.h"
+
+// The places over kAreaLeagueEntries; the league and its season centred
+// over kAreaLeagueTitle. The bulletins draw the same.
+void LeagueDrawEntries(const LeagueStandings& standings);
+void LeagueDrawTitle(const LeagueStandings& standings);
+// The whole step, for the game's hook after the hall of fame.
+void LeagueShowStandings();

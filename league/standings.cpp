@@ -1,0 +1,115 @@
+// The standings and their files.
+#include "league/standings.h"
+
+#include <algorithm>
+
+#include "console/html.h"
+#include "door/door.h"
+#include "tools/bulletin.h"
+#include "game/colours.h"
+#include "tools/picture.h"
+#include "game/screen.h"
+#include "league/screen.h"
+#include "sys/wholefile.h"
+
+struct Candidate {
+  int32_t score;
+  LeagueAddress address;
+  int place;  // in its BBS's own table, from 1
+  const LeagueEntry* entry;
+  const LeagueRosterMember* member;
+};
+
+static bool Before(const Candidate& a, const Candidate& b) {
+  if (a.score != b.score) return a.score > b.score;
+  int byAddress = LeagueAddressCompare(a.address, b.address);
+  if (byAddress != 0) return byAddress < 0;
+  return a.place < b.place;
+}
+
+void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& out) {
+  out = LeagueStandings{};
+  out.league = Text20(state.league.c_str());
+  out.season = state.season;
+  std::vector<Candidate> all;
+  for (const auto& [address, held] : state.held) {
+    const LeagueRosterMember* member = LeagueRosterFind(state, address);
+    if (!member || held.scores.season != state.season) continue;
+    for (int i = 0; i < held.scores.count; i++) {
+      const LeagueEntry& e = held.scores.entry[i];
+      if (e.score > 0) all.push_back(Candidate{e.score, address, i + 1, &e, member});
+    }
+  }
+  size_t shown = std::min(all.size(), static_cast<size_t>(kLeaguePlaces));
+  std::partial_sort(all.begin(), all.begin() + static_cast<long>(shown), all.end(), Before);
+  for (size_t i = 0; i < shown; i++) {
+    out.entry[i] = LeagueStandingsEntry{all[i].score, all[i].entry->name, all[i].member->bbs};
+  }
+}
+
+static std::string Title(const LeagueStandings& s) {
+  return "Tazvik league " + std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len) + ", season " +
+         std::to_string(s.season);
+}
+
+std::string LeagueStandingsText(const LeagueStandings& s) {
+  std::string out = Title(s) + "\r\n\r\n";
+  for (int i = 0; i < kLeaguePlaces; i++) {
+    const LeagueStandingsEntry& e = s.entry[i];
+    std::string line = BulletinEntryLine(i + 1, e.score, e.name);
+    if (!e.bbs.Empty()) {
+      line.resize(3 + 11 + 2 + 30, ' ');
+      line += "  " + BulletinPlain(e.bbs.ch, e.bbs.len);
+    }
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSnapshot& shot) {
+  BulletinScreenPicture(dir, "Tazvik.Lea", Title(s).c_str(), [&] {
+    LeagueDrawEntries(s);
+    LeagueDrawTitle(s);
+  }, shot);
+}
+
+static std::string Ans(const ConsoleSnapshot& shot) { return BulletinAns(shot); }
+
+static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
+  std::string title = Title(s);
+  std::string out = ConsoleHtmlPageStart(title) + "<h1>" + ConsoleHtmlEscape(title) + "</h1>\n" +
+                    ConsoleHtmlScreen(shot, "league", "The league standings as callers see them");
+  // The same list as a table, for readers and searches that cannot see the picture.
+  out += "<h2>The fifteen best of the league</h2>\n<table>\n<tr><th>Place</th><th>Score</th><th>Name</th>"
+         "<th>BBS</th></tr>\n";
+  for (int i = 0; i < kLeaguePlaces; i++) {
+    const LeagueStandingsEntry& e = s.entry[i];
+    if (e.score <= 0) continue;
+    out += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + std::to_string(e.score) + "</td><td>" +
+           ConsoleHtmlEscape(ConsoleUtf8(e.name.ch, e.name.len)) + "</td><td>" +
+           ConsoleHtmlEscape(ConsoleUtf8(e.bbs.ch, e.bbs.len)) + "</td></tr>\n";
+  }
+  return out + "</table>\n" + ConsoleHtmlPageEnd();
+}
+
+std::string LeagueStandingsAns(const LeagueStandings& s, const std::string& dir) {
+  ConsoleSnapshot shot;
+  Picture(s, dir, shot);
+  return Ans(shot);
+}
+
+std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir) {
+  ConsoleSnapshot shot;
+  Picture(s, dir, shot);
+  return Html(s, shot);
+}
+
+bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
+  ConsoleSnapshot shot;
+  Picture(s, dir, shot);
+  bool ans = BulletinReplace(dir, kLeagueAns, Ans(shot));
+  bool text = BulletinReplace(dir, kLeagueText, LeagueStandingsText(s));
+  bool html = BulletinReplace(dir, kLeagueHtml, Html(s, shot));
+  bool data = BulletinReplace(dir, kLeagueDataFile, LeagueTableData(s));
+  return ans && text && html && data;
+}

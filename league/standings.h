@@ -1,0 +1,29 @@
+// The league's standings: the fifteen best scores among the latest
+// packets of every BBS of the roster, in one fixed order (score, then the
+// BBS's address, then the place in that BBS's own table), so every BBS
+// holding the same packets writes the same bytes, whatever the order they
+// came in. The files show only what the packets and the roster say: the
+// league id, the season, the places; no local time or local text.
+//   Tazvik-league.ans   the "Tazvik.Lea" screen with the places over it
+//   Tazvik-league.txt   the list alone, code page 437, CR LF line ends
+//   Tazvik-league.html  one self-contained UTF-8 page
+//   Tazvik-league.dat   what the door draws from (league/table.h)
+// Each is written whole and renamed into place, like the hall of fame's.
+#pragma once
+#include <string>
+
+#include "league/merge.h"
+#include "league/table.h"
+
+constexpr const char* kLeagueAns = "Tazvik-league.ans";
+constexpr const char* kLeagueText = "Tazvik-league.txt";
+constexpr const char* kLeagueHtml = "Tazvik-league.html";
+
+void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& standings);
+std::string LeagueStandingsText(const LeagueStandings& standings);
+// The .ans and .html, drawn over dir's "Tazvik.Lea".
+std::string LeagueStandingsAns(const LeagueStandings& standings, const std::string& dir);
+std::string LeagueStandingsHtml(const LeagueStandings& standings, const std::string& dir);
+// All four into dir; false when one could not be written (the others
+// still are).
+bool LeagueStandingsWriteAll(const LeagueStandings& standings, const std::string& dir);

@@ -1,0 +1,31 @@
+// The league standings as the door reads them: "Tazvik-league.dat" in the
+// door directory, written by tazvik-league beside the standings bulletins.
+// Lines end in CR LF, like the high-score table's: the league id, the
+// season, then for each of the fifteen places its score, the player's name
+// and the BBS's name (an empty place: 0 and two empty lines).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "league/address.h"
+#include "text/text.h"
+
+constexpr const char* kLeagueDataFile = "Tazvik-league.dat";
+constexpr int kLeaguePlaces = 15;
+
+struct LeagueStandingsEntry {
+  int32_t score = 0;
+  Text30 name;
+  Text30 bbs;
+};
+
+struct LeagueStandings {
+  Text20 league;
+  uint32_t season = 0;
+  LeagueStandingsEntry entry[kLeaguePlaces];  // entry[0] is place 1
+};
+
+// The file's bytes.
+std::string LeagueTableData(const LeagueStandings& standings);
+// Reads the file at path; false when it is missing or malformed.
+bool LeagueTableRead(const char* path, LeagueStandings& standings);

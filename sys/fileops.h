@@ -1,0 +1,28 @@
+// Small steps on files that other programs share with us (a mailer, a
+// second copy of ourselves): a file made only when it is not there yet,
+// telling a taken name from a failure; its age and size; a second name
+// for it; directories made on the way. Every failure is a return value; nothing here ends the
+// program.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum RtExclusiveResult { kRtExclusiveMade, kRtExclusiveExists, kRtExclusiveFailed };
+// Creates path with O_CREAT|O_EXCL and writes the bytes into it: of two
+// processes racing for the same name exactly one gets kRtExclusiveMade.
+RtExclusiveResult RtCreateExclusive(const char* path, const void* bytes, size_t count);
+
+// Seconds since the file was last modified (0 for a future time); -1 when
+// there is nothing at path.
+int64_t RtFileAgeSeconds(const char* path);
+
+// Size in bytes; -1 when there is no such file.
+int64_t RtFileSize(const char* path);
+
+// A second name for an existing file on the same file system (link(2));
+// false when it cannot be made (the name exists, another file system).
+bool RtLinkFile(const char* existing, const char* name);
+
+// Makes the directory and every missing parent with the given mode (less
+// the umask); true when it is a directory afterwards.
+bool RtMakeDirectories(const char* path, int mode);

@@ -1,0 +1,201 @@
+// The league's files carried by the real mailer: binkd servers and polls
+// on loopback, files queued through the outbound and picked out of the
+// inbound as `tazvik-league run` does. binkd's exit code says nothing:
+// every case looks at what arrived where.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "league/inbound.h"
+#include "league/outbound.h"
+#include "tests/support/binkd.h"
+#include "tests/support/harness.h"
+
+static const char* kPassword = "Secret-1";
+
+// A hub 77:1/1 and a member 77:1/2 that know each other, each with its
+// mailer's directories and a spool of its own.
+struct Pair : testing::Test {
+  TempDir root;
+  BinkdSite hub, member;
+  pid_t hubServer = -1, memberServer = -1;
+  void SetUp() override {
+    if (BinkdBinary().empty()) GTEST_SKIP() << "binkd is not installed (scripts/deps.sh)";
+    hub = BinkdSiteAt(root.path + "/hub", "77:1/1");
+    member = BinkdSiteAt(root.path + "/member", "77:1/2");
+    hub.links = {{"77:1/2", member.port, kPassword}};
+    member.links = {{"77:1/1", hub.port, kPassword}};
+    ASSERT_TRUE(BinkdWriteConfig(hub));
+    ASSERT_TRUE(BinkdWriteConfig(member));
+    std::filesystem::create_directories(Spool(hub));
+    std::filesystem::create_directories(Spool(member));
+  }
+  void TearDown() override {
+    BinkdStop(hubServer);
+    BinkdStop(memberServer);
+    if (HasFailure())
+      for (const BinkdSite* site : {&hub, &member}) std::cerr << site->Log() << ":\n" << ReadFile(site->Log());
+  }
+  static std::string Spool(const BinkdSite& site) { return site.root + "/spool"; }
+  static OutboundConfig Outbound(const BinkdSite& site) {
+    OutboundConfig c;
+    c.dir = site.Outbound();
+    c.defaultZone = site.zone;
+    c.waitMs = 2000;
+    return c;
+  }
+  // A file written into the site's spool and queued for `to`.
+  void Queue(const BinkdSite& site, const std::string& to, const std::string& name, const std::string& bytes,
+             OutboundFlavour flavour = kOutboundNormal) {
+    std::string path = Spool(site) + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    LeagueAddress node;
+    ASSERT_TRUE(LeagueAddressParse(to, node));
+    std::string message;
+    ASSERT_EQ(OutboundAttach(Outbound(site), node, flavour, {path}, message), kOutboundQueued) << message;
+  }
+  static std::vector<std::string> Packets(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const InboundPacket& p : InboundList(dir, "SNAKE-")) names.push_back(p.path.substr(dir.size() + 1));
+    return names;
+  }
+};
+
+TEST_F(Pair, AQueuedPacketReachesTheHubsSecureInboundAndLeavesTheSpool) {
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "packet one");
+  ASSERT_TRUE(BinkdPoll(member));
+  EXPECT_EQ(Packets(hub.Inbound()), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
+  EXPECT_EQ(ReadFile(hub.Inbound() + "/SNAKE-2-1.tzl"), "packet one");
+  EXPECT_TRUE(BinkdFiles(hub.Insecure()).empty());
+  EXPECT_TRUE(BinkdFiles(Spool(member)).empty()) << "sent with ^: the mailer deletes it";
+}
+
+TEST_F(Pair, TheSameNameTwiceArrivesAsANumberedCopy) {
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "first");
+  ASSERT_TRUE(BinkdPoll(member));
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "second");
+  ASSERT_TRUE(BinkdPoll(member));
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "the third");
+  ASSERT_TRUE(BinkdPoll(member));
+  EXPECT_EQ(BinkdFiles(hub.Inbound()),
+            (std::vector<std::string>{"SNAKE-2-1.tzl", "SNAKE-2-1.tzl.1", "SNAKE-2-1.tzl.2"}));
+  EXPECT_EQ(Packets(hub.Inbound()), BinkdFiles(hub.Inbound()));
+  EXPECT_EQ(ReadFile(hub.Inbound() + "/SNAKE-2-1.tzl.1"), "second");
+}
+
+TEST_F(Pair, HoldMailWaitsUntilTheMemberCallsIn) {
+  memberServer = BinkdServe(member);
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(memberServer, 0);
+  ASSERT_GT(hubServer, 0);
+  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kOutboundHold);
+  ASSERT_TRUE(BinkdPoll(hub));
+  EXPECT_TRUE(BinkdFiles(member.Inbound()).empty()) << "hold mail is never sent on the hub's own call";
+  ASSERT_TRUE(BinkdPoll(member, "77:1/1"));
+  EXPECT_EQ(Packets(member.Inbound()), (std::vector<std::string>{"SNAKE-b-1.tzl"}));
+  EXPECT_TRUE(BinkdFiles(Spool(hub)).empty());
+}
+
+TEST_F(Pair, MailerDownOrWrongPasswordKeepsTheQueueForTheNextCall) {
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "kept");
+  ASSERT_TRUE(BinkdPoll(member));  // nobody listens
+  // The hub knows the member by another password.
+  BinkdSite wrong = hub;
+  wrong.links[0].password = "Other-2";
+  ASSERT_TRUE(BinkdWriteConfig(wrong));
+  hubServer = BinkdServe(wrong);
+  ASSERT_GT(hubServer, 0);
+  ASSERT_TRUE(BinkdPoll(member));
+  EXPECT_TRUE(BinkdFiles(hub.Inbound()).empty());
+  EXPECT_TRUE(BinkdFiles(hub.Insecure()).empty());
+  EXPECT_EQ(BinkdFiles(Spool(member)), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
+  EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kOutboundNormal)),
+            (std::vector<std::string>{Spool(member) + "/SNAKE-2-1.tzl"}));
+  BinkdStop(hubServer);
+  ASSERT_TRUE(BinkdWriteConfig(hub));
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  ASSERT_TRUE(BinkdPoll(member));
+  EXPECT_EQ(Packets(hub.Inbound()), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
+  EXPECT_EQ(ReadFile(hub.Inbound() + "/SNAKE-2-1.tzl"), "kept");
+}
+
+TEST_F(Pair, AStrangerWithoutPasswordLandsInTheNonSecureInboundOnly) {
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  BinkdSite stranger = BinkdSiteAt(root.path + "/stranger", "77:1/9");
+  stranger.links = {{"77:1/1", hub.port, "-"}};
+  ASSERT_TRUE(BinkdWriteConfig(stranger));
+  std::filesystem::create_directories(Spool(stranger));
+  Queue(stranger, "77:1/1", "SNAKE-9-1.tzl", "forged");
+  ASSERT_TRUE(BinkdPoll(stranger));
+  EXPECT_EQ(BinkdFiles(hub.Insecure()), (std::vector<std::string>{"SNAKE-9-1.tzl"}));
+  EXPECT_TRUE(Packets(hub.Inbound()).empty());
+}
+
+TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
+  member.sendRate = 64 * 1024;
+  ASSERT_TRUE(BinkdWriteConfig(member));
+  // A killed binkd leaves its .bsy for the member behind and refuses the
+  // member while it is there; only its client side (a poll, or the
+  // daemon's outbound scan) clears it once older than kill-old-bsy.
+  hub.killOldBsySeconds = 1;
+  ASSERT_TRUE(BinkdWriteConfig(hub));
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  std::string big;
+  for (int i = 0; big.size() < 512 * 1024; i++) big += "score line " + std::to_string(i) + "\n";
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", big);
+  pid_t poll = BinkdPollStart(member);
+  ASSERT_GT(poll, 0);
+  // The receiving mailer is killed once part of the packet is in.
+  int64_t partial = 0;
+  for (int waited = 0; waited < 10000 && partial < 64 * 1024; waited += 10) {
+    for (const auto& e : std::filesystem::directory_iterator(hub.Temp()))
+      if (e.is_regular_file()) partial = std::max<int64_t>(partial, static_cast<int64_t>(e.file_size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  BinkdKill(hubServer);
+  ASSERT_GE(partial, 64 * 1024) << "no part of the packet arrived";
+  EXPECT_TRUE(BinkdWait(poll, 20000));
+  EXPECT_TRUE(BinkdFiles(hub.Inbound()).empty());
+  EXPECT_EQ(BinkdFiles(Spool(member)), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
+  // Unlimited again: the next call completes it.
+  member.sendRate = 0;
+  ASSERT_TRUE(BinkdWriteConfig(member));
+  EXPECT_TRUE(std::filesystem::exists(hub.Outbound() + "/00010002.bsy"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  ASSERT_TRUE(BinkdPoll(hub));
+  EXPECT_FALSE(std::filesystem::exists(hub.Outbound() + "/00010002.bsy"));
+  ASSERT_TRUE(BinkdPoll(member));
+  ASSERT_EQ(Packets(hub.Inbound()), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
+  EXPECT_TRUE(ReadFile(hub.Inbound() + "/SNAKE-2-1.tzl") == big);
+  EXPECT_TRUE(BinkdFiles(Spool(member)).empty());
+}
+
+TEST_F(Pair, AQueueWhileTheMailerHoldsTheBusyFileWaitsItOut) {
+  Queue(member, "77:1/1", "SNAKE-2-1.tzl", "one");
+  // The mailer's lock for the hub, as binkd holds it during a session.
+  std::string busy = OutboundBusyPath(Outbound(member), {77, 1, 1, 0});
+  std::ofstream(busy) << "1\n";
+  std::thread session([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::filesystem::remove(busy);
+  });
+  Queue(member, "77:1/1", "SNAKE-2-2.tzl", "two");
+  session.join();
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  ASSERT_TRUE(BinkdPoll(member));
+  EXPECT_EQ(Packets(hub.Inbound()), (std::vector<std::string>{"SNAKE-2-1.tzl", "SNAKE-2-2.tzl"}));
+}

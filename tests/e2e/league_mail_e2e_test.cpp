@@ -1,0 +1,395 @@
+// The league over the real mailer, as three BBSes run it: a hub and two
+// members, each with its own binkd on loopback, its own door directory
+// and a real game played on each member. The sysop's cycle is the one
+// their timed events run: member `run`, member `binkd -p`, hub `run`,
+// member `binkd -p -P <hub>`, member `run`. binkd's exit code says
+// nothing: every case looks at what arrived and what the BBSes show.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "league/outbound.h"
+#include "tests/support/binkd.h"
+#include "tests/support/e2e.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Bbs {
+  Bbs(const char* address, const char* name) : address(address), name(name) {}
+  const char* address;
+  const char* name;
+  TempDir door;  // the door directory: game, league.ini, standings
+  TempDir mail;  // the mailer's configuration, outbound, inbounds, spool
+  BinkdSite site;
+  pid_t server = -1;
+  std::string publicKey;
+  std::string Door(const std::string& file) const { return door.path + "/" + file; }
+  std::string Spool() const { return mail.path + "/spool"; }
+  std::string Standings() const { return ReadFile(Door("Tazvik-league.txt")); }
+};
+
+int League(const Bbs& bbs, const std::string& args, std::string& out) {
+  return RunShell("cd " + Quote(bbs.door.path) + " && " + Quote(TAZVIK_LEAGUE_BINARY) + " " + args, out);
+}
+
+// Files under dir, its subdirectories' as "sub/name"; none when missing.
+std::vector<std::string> Tree(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+    if (it->is_regular_file()) names.push_back(fs::relative(it->path(), dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TableOf(const std::vector<std::pair<int, std::string>>& entries) {
+  std::string t;
+  for (const auto& [score, name] : entries) t += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
+  for (size_t i = entries.size(); i < 15; i++) t += "0\r\n\r\n\r\n";
+  return t;
+}
+
+class LeagueMail : public testing::Test {
+ protected:
+  Bbs hub{"77:1/1", "League Hub"}, alpha{"77:1/2", "Alpha BBS"}, bravo{"77:1/3", "Bravo BBS"};
+  std::vector<Bbs*> all{&hub, &alpha, &bravo};
+  std::vector<Bbs*> members{&alpha, &bravo};
+
+  void SetUp() override {
+    if (BinkdBinary().empty()) GTEST_SKIP() << "binkd is not installed (scripts/deps.sh)";
+    for (Bbs* b : all) b->site = BinkdSiteAt(b->mail.path, b->address);
+    for (Bbs* m : members) {
+      std::string password = std::string("Pw-") + m->address[5];
+      hub.site.links.push_back({m->address, m->site.port, password});
+      m->site.links = {{hub.address, hub.site.port, password}};
+    }
+    for (Bbs* b : all) {
+      ASSERT_TRUE(BinkdWriteConfig(b->site));
+      std::string out;
+      ASSERT_EQ(League(*b, "keygen", out), 0) << out;
+      b->publicKey = out.substr(0, out.find('\n'));
+    }
+    WriteConfigs(1);
+    for (Bbs* b : all) {
+      b->server = BinkdServe(b->site);
+      ASSERT_GT(b->server, 0) << b->address;
+    }
+  }
+
+  void TearDown() override {
+    for (Bbs* b : all) BinkdStop(b->server);
+    if (HasFailure())
+      for (Bbs* b : all) std::cerr << b->address << " " << b->site.Log() << ":\n" << ReadFile(b->site.Log());
+  }
+
+  void WriteConfigs(int season) {
+    for (Bbs* b : all) {
+      std::string c = "[league]\nid = SNAKE\naddress = " + std::string(b->address) + "\nbbs = " + b->name +
+                      "\nhub = " + hub.address + "\nkey = league.key\noutbound = " + b->site.Outbound() +
+                      "\ninbound = " + b->site.Inbound() + "\nspool = " + b->Spool() + "\n";
+      if (b != &hub) {
+        c += "hub_key = " + hub.publicKey + "\n";
+      } else {
+        c += "season = " + std::to_string(season) + "\n";
+        for (Bbs* m : members)
+          c += "\n[" + std::string(m->address) + "]\nkey = " + m->publicKey + "\nbbs = " + m->name + "\n";
+      }
+      b->door.Write("league.ini", c);
+    }
+  }
+
+  // A whole game on the crash level, as a caller plays it through the BBS.
+  void Play(const Bbs& b, const std::string& player) {
+    MakeGameDir(b.door, {"crash"});
+    DoorProcess door(b.door.path, {"%H"});
+    door.Send(kCrashKeys);
+    ASSERT_TRUE(ToNamePrompt(door));
+    ASSERT_TRUE(NameToTheEnd(door, player + "\r"));
+  }
+
+  // The tables such games leave, for the cases about the mail alone.
+  void Tables() {
+    alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}}));
+    bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}}));
+  }
+
+  std::string Run(const Bbs& b) {
+    std::string out;
+    EXPECT_EQ(League(b, "run", out), 0) << b.address << ": " << out;
+    return out;
+  }
+
+  void Poll(const Bbs& b, bool pickUp) { ASSERT_TRUE(BinkdPoll(b.site, pickUp ? hub.address : "")); }
+
+  void Cycle() {
+    for (Bbs* m : members) Run(*m);
+    for (Bbs* m : members) Poll(*m, false);
+    Run(hub);
+    for (Bbs* m : members) Poll(*m, true);
+    for (Bbs* m : members) Run(*m);
+  }
+
+  // The standings of every BBS, which must be the same.
+  std::string Same() {
+    std::string s = hub.Standings();
+    for (Bbs* m : members) EXPECT_EQ(m->Standings(), s) << m->address;
+    return s;
+  }
+
+  OutboundConfig Outbound(const Bbs& b) {
+    OutboundConfig c;
+    c.dir = b.site.Outbound();
+    c.defaultZone = 77;
+    return c;
+  }
+};
+
+bool Shows(const std::string& standings, const std::string& player, const std::string& bbs) {
+  for (const std::string& line : SplitLines(standings))
+    if (line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
+  Play(alpha, "Ann");
+  Play(bravo, "Bea");
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+  EXPECT_EQ(Tree(hub.Spool()), std::vector<std::string>{}) << "both bundles picked up";
+  for (Bbs* b : all) {
+    EXPECT_EQ(Tree(b->site.Inbound()), std::vector<std::string>{}) << b->address << ": everything merged";
+    EXPECT_EQ(Tree(b->Door("quarantine")), std::vector<std::string>{}) << b->address;
+  }
+  // The members' last run queued their next packet, once.
+  for (Bbs* m : members) {
+    std::vector<std::string> spool = Tree(m->Spool());
+    ASSERT_EQ(spool.size(), 1u) << m->address;
+    EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundNormal)),
+              std::vector<std::string>{m->Spool() + "/" + spool[0]});
+  }
+}
+
+TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
+  Tables();
+  BinkdStop(hub.server);
+  hub.server = -1;
+  Run(alpha);
+  Poll(alpha, false);  // nobody answers
+  // The hub's mailer back, but with another password for Bravo.
+  BinkdSite wrong = hub.site;
+  wrong.links[1].password = "Other";
+  ASSERT_TRUE(BinkdWriteConfig(wrong));
+  hub.server = BinkdServe(wrong);
+  ASSERT_GT(hub.server, 0);
+  Run(bravo);
+  Poll(bravo, false);
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u);
+  EXPECT_EQ(Tree(bravo.Spool()).size(), 1u);
+  // Put right: the next cycle delivers everything queued meanwhile.
+  BinkdStop(hub.server);
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
+
+TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
+  Tables();
+  // Alpha's first packet, kept aside as the mailer could deliver it again.
+  Run(alpha);
+  std::string oldName = Tree(alpha.Spool())[0];
+  std::string oldBytes = ReadFile(alpha.Spool() + "/" + oldName);
+  Cycle();
+  std::string before = Same();
+  ASSERT_TRUE(Shows(before, "Ann", "Alpha BBS")) << before;
+
+  // The old packet once more through the mailer, after newer ones.
+  alpha.mail.Write("spool/" + oldName, oldBytes);
+  std::string message;
+  ASSERT_EQ(OutboundAttach(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal, {alpha.Spool() + "/" + oldName}, message),
+            kOutboundQueued);
+  Poll(alpha, false);
+  // The newest packet twice, as the mailer names a second copy.
+  std::string newName = Tree(hub.site.Inbound()).back();
+  hub.mail.Write("in/" + newName + ".1", ReadFile(hub.site.Inbound() + "/" + newName));
+  // A node the hub has no password for: its file lands apart.
+  BinkdSite stranger = BinkdSiteAt(alpha.mail.path + "/stranger", "77:1/9");
+  stranger.links = {{hub.address, hub.site.port, "-"}};
+  ASSERT_TRUE(BinkdWriteConfig(stranger));
+  fs::create_directories(stranger.root + "/spool");
+  alpha.mail.Write("stranger/spool/" + oldName, oldBytes);
+  OutboundConfig strangers{stranger.Outbound(), 77};
+  ASSERT_EQ(OutboundAttach(strangers, {77, 1, 1, 0}, kOutboundNormal, {stranger.root + "/spool/" + oldName}, message),
+            kOutboundQueued);
+  ASSERT_TRUE(BinkdPoll(stranger));
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName});
+
+  Run(hub);
+  EXPECT_EQ(hub.Standings(), before);
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName}) << "never read, never deleted";
+  // The newest packet was merged once; its copy and the old one refused.
+  std::vector<std::string> refused{oldName, newName + ".1"};
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(Tree(hub.Door("quarantine")), refused);
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  EXPECT_EQ(Same(), before);
+}
+
+TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
+  Tables();
+  // Two passes at once on one BBS, then one while binkd holds the hub's .bsy.
+  std::string out;
+  std::string run = Quote(TAZVIK_LEAGUE_BINARY) + " run >/dev/null";
+  ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
+  std::string busy = OutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
+  alpha.mail.Write("outb/00010001.bsy", "1\n");
+  std::thread session([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    fs::remove(busy);
+  });
+  Run(alpha);
+  session.join();
+  std::vector<std::string> spool = Tree(alpha.Spool());
+  ASSERT_EQ(spool.size(), 3u);
+  std::vector<std::string> listed = OutboundListed(OutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal));
+  std::sort(listed.begin(), listed.end());
+  for (std::string& name : spool) name = alpha.Spool() + "/" + name;
+  EXPECT_EQ(listed, spool) << "each packet queued once";
+  Poll(alpha, false);
+  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 3u);
+  // Two passes at once on the hub: each packet is merged by one of them.
+  ASSERT_EQ(RunShell("cd " + Quote(hub.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
+  EXPECT_EQ(Tree(hub.Door("quarantine")), std::vector<std::string>{});
+  Cycle();
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
+
+TEST_F(LeagueMail, AForgedPacketInTheHubsInboundIsQuarantinedAndNeverRelayed) {
+  Tables();
+  Cycle();
+  std::string before = Same();
+  // Bravo's queued packet with its best score raised in transit.
+  std::string name = Tree(bravo.Spool())[0];
+  std::string bytes = ReadFile(bravo.Spool() + "/" + name);
+  std::string forged = bytes;
+  size_t at = forged.find("Bea");
+  ASSERT_NE(at, std::string::npos);
+  forged[at] = 'Z';
+  hub.mail.Write("in/" + name, forged);
+  Run(hub);
+  EXPECT_EQ(Tree(hub.Door("quarantine")), std::vector<std::string>{name});
+  EXPECT_NE(ReadFile(hub.Door("Tazvik.Log")).find(name), std::string::npos);
+  EXPECT_EQ(hub.Standings(), before);
+  for (const std::string& file : Tree(hub.Spool()))
+    EXPECT_EQ(ReadFile(hub.Spool() + "/" + file).find("Zea"), std::string::npos) << file;
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  EXPECT_EQ(Same(), before);
+  for (Bbs* m : members) EXPECT_EQ(Tree(m->Door("quarantine")), std::vector<std::string>{}) << m->address;
+}
+
+TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
+  Tables();
+  Cycle();
+  // Ten hub passes, each with a new score on the hub's own table; Alpha
+  // never calls, Bravo does.
+  for (int pass = 1; pass <= 10; pass++) {
+    hub.door.Write("Tazvik.HiS", TableOf({{100 * pass, "Hal"}}));
+    Run(hub);
+    if (pass == 5) Poll(bravo, true);
+  }
+  std::string spool = hub.Spool() + "/to-77-1-2-0";
+  std::vector<std::string> waiting = Tree(spool);
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(hub), {77, 1, 2, 0}, kOutboundHold)),
+            std::vector<std::string>{spool + "/" + waiting[0]});
+  std::vector<std::string> bravos = Tree(hub.Spool() + "/to-77-1-3-0");
+  ASSERT_EQ(bravos, waiting);
+  EXPECT_TRUE(fs::equivalent(spool + "/" + waiting[0], hub.Spool() + "/to-77-1-3-0/" + waiting[0]))
+      << "one bundle, a name for each member";
+  Poll(alpha, true);
+  EXPECT_EQ(Tree(alpha.site.Inbound()), waiting);
+  Run(alpha);
+  EXPECT_TRUE(Shows(alpha.Standings(), "Hal", "League Hub")) << alpha.Standings();
+  EXPECT_NE(alpha.Standings().find("1000"), std::string::npos) << alpha.Standings();
+}
+
+TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
+  Tables();
+  Cycle();
+  ASSERT_TRUE(Shows(Same(), "Ann", "Alpha BBS"));
+  // Alpha's packet of the old season is still queued when the hub starts
+  // the new one.
+  WriteConfigs(2);
+  Run(hub);
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  for (Bbs* b : all) {
+    EXPECT_NE(b->Standings().find("season 2"), std::string::npos) << b->address << "\n" << b->Standings();
+    EXPECT_FALSE(Shows(b->Standings(), "Ann", "Alpha BBS")) << b->address << "\n" << b->Standings();
+  }
+  Run(hub);  // the old season's packets refused
+  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 2u);
+  Cycle();
+  std::string s = Same();
+  EXPECT_NE(s.find("season 2"), std::string::npos) << s;
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}
+
+TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
+  Tables();
+  for (Bbs* m : members) Run(*m);
+  for (Bbs* m : members) Poll(*m, false);
+  Run(hub);
+  // The hub's mailer sends slowly, so the member's can be cut off midway;
+  // the member's own lock left by the kill goes stale quickly.
+  BinkdStop(hub.server);
+  hub.site.sendRate = 128;
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  alpha.site.killOldBsySeconds = 1;
+  ASSERT_TRUE(BinkdWriteConfig(alpha.site));
+  pid_t call = BinkdPollStart(alpha.site, hub.address);
+  uintmax_t partial = 0;
+  for (int waited = 0; waited < 10000 && partial == 0; waited += 10) {
+    for (const std::string& f : Tree(alpha.site.Temp())) partial = fs::file_size(alpha.site.Temp() + "/" + f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  BinkdKill(call);
+  ASSERT_GT(partial, 0u) << "nothing of the bundle arrived";
+  EXPECT_EQ(Tree(alpha.site.Inbound()), std::vector<std::string>{});
+  Run(alpha);
+  EXPECT_EQ(alpha.Standings(), "") << "no standings from half a bundle";
+  // Full speed again: the member's next call takes the rest.
+  BinkdStop(hub.server);
+  hub.site.sendRate = 0;
+  ASSERT_TRUE(BinkdWriteConfig(hub.site));
+  hub.server = BinkdServe(hub.site);
+  ASSERT_GT(hub.server, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (Bbs* m : members) Poll(*m, true);
+  for (Bbs* m : members) Run(*m);
+  std::string s = Same();
+  EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
+  EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+}

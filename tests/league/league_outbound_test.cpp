@@ -1,0 +1,203 @@
+// Mail queued in a BinkleyTerm-style outbound, as binkd reads it: the
+// flow file names, lines only ever appended under the node's .bsy, the
+// lock's stale and live cases, and the hold bundle that replaces the last.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "league/outbound.h"
+#include "tests/support/harness.h"
+
+static LeagueAddress At(const char* text) {
+  LeagueAddress a;
+  EXPECT_TRUE(LeagueAddressParse(text, a)) << text;
+  return a;
+}
+
+static OutboundConfig Config(const std::string& dir, int waitMs = 300) {
+  OutboundConfig c;
+  c.dir = dir;
+  c.defaultZone = 77;
+  c.waitMs = waitMs;
+  c.pollMs = 20;
+  return c;
+}
+
+// The outbound and spool directories, as the mailer's set-up leaves them.
+static void Dirs(const TempDir& root) {
+  std::filesystem::create_directories(root.path + "/outb");
+  std::filesystem::create_directories(root.path + "/spool");
+}
+
+static ino_t Inode(const std::string& path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+static void Age(const std::string& path, int seconds) {
+  timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
+struct FlowCase {
+  const char* node;
+  OutboundFlavour flavour;
+  const char* want;  // below the outbound's parent
+};
+
+TEST(Outbound, FlowFilesNamedPerZoneAndPoint) {
+  const FlowCase cases[] = {
+      {"77:1/2", kOutboundNormal, "outb/00010002.flo"},
+      {"77:1/2", kOutboundHold, "outb/00010002.hlo"},
+      {"77:32767/32767", kOutboundNormal, "outb/7fff7fff.flo"},
+      {"77:1/2.3", kOutboundNormal, "outb/00010002.pnt/00000003.flo"},
+      {"77:1/2.300", kOutboundHold, "outb/00010002.pnt/0000012c.hlo"},
+      {"2:5020/1042", kOutboundNormal, "outb.002/139c0412.flo"},
+      {"4095:1/1", kOutboundNormal, "outb.fff/00010001.flo"},
+      {"4096:1/1", kOutboundNormal, "outb.1000/00010001.flo"},
+      {"2:5020/1042.1", kOutboundHold, "outb.002/139c0412.pnt/00000001.hlo"},
+  };
+  for (const FlowCase& c : cases)
+    EXPECT_EQ(OutboundFlowPath(Config("/o/outb"), At(c.node), c.flavour), std::string("/o/") + c.want) << c.node;
+  EXPECT_EQ(OutboundBusyPath(Config("/o/outb"), At("77:1/2.3")), "/o/outb/00010002.pnt/00000003.bsy");
+}
+
+TEST(Outbound, AttachMakesTheDirectoriesAndLeavesNoLock) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb");
+  std::string message;
+  for (const char* node : {"77:1/1", "2:5020/1042.1"}) {
+    ASSERT_EQ(OutboundAttach(config, At(node), kOutboundNormal, {"/spool/a.tzl"}, message), kOutboundQueued)
+        << message;
+    EXPECT_EQ(ReadFile(OutboundFlowPath(config, At(node), kOutboundNormal)), "^/spool/a.tzl\n");
+    EXPECT_FALSE(root.Exists(OutboundBusyPath(config, At(node)).substr(root.path.size() + 1)));
+  }
+}
+
+TEST(Outbound, AppendsNeverRewritesAndListsEachFileOnce) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb");
+  std::string flow = OutboundFlowPath(config, At("77:1/1"), kOutboundNormal);
+  Dirs(root);
+  // Another program's line, its line end missing.
+  std::ofstream(flow) << "^/var/spool/ftn/mail.pkt";
+  ino_t before = Inode(flow);
+  std::string message;
+  ASSERT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl", "/spool/b.tzl"}, message),
+            kOutboundQueued);
+  ASSERT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/b.tzl", "/spool/c.tzl"}, message),
+            kOutboundQueued);
+  EXPECT_EQ(ReadFile(flow), "^/var/spool/ftn/mail.pkt\n^/spool/a.tzl\n^/spool/b.tzl\n^/spool/c.tzl\n");
+  EXPECT_EQ(Inode(flow), before) << "appended to, not replaced";
+  EXPECT_EQ(OutboundListed(flow),
+            (std::vector<std::string>{"/var/spool/ftn/mail.pkt", "/spool/a.tzl", "/spool/b.tzl", "/spool/c.tzl"}));
+}
+
+TEST(Outbound, ALiveBusyFileIsWaitedOnThenTheFileStaysForTheNextPass) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb", 300);
+  std::string busy = OutboundBusyPath(config, At("77:1/1"));
+  Dirs(root);
+  root.Write("outb/00010001.bsy", "4242\n");  // the mailer in a session with the node
+  std::string message;
+  EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl"}, message), kOutboundBusy);
+  EXPECT_NE(message.find("77:1/1 is busy"), std::string::npos) << message;
+  EXPECT_NE(message.find("next pass"), std::string::npos) << message;
+  EXPECT_FALSE(root.Exists("outb/00010001.flo"));
+  EXPECT_EQ(ReadFile(busy), "4242\n") << "someone else's lock is never removed";
+  EXPECT_EQ(OutboundReplace(config, At("77:1/1"), kOutboundHold, "/spool/b.tzl", "b", message), kOutboundBusy);
+  EXPECT_FALSE(root.Exists("outb/00010001.hlo"));
+}
+
+TEST(Outbound, ABusyFileReleasedWithinTheWaitIsTaken) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb", 5000);
+  std::string busy = OutboundBusyPath(config, At("77:1/1"));
+  Dirs(root);
+  root.Write("outb/00010001.bsy", "4242\n");
+  std::thread mailer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::remove(busy.c_str());
+  });
+  std::string message;
+  EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl"}, message), kOutboundQueued)
+      << message;
+  mailer.join();
+  EXPECT_EQ(ReadFile(OutboundFlowPath(config, At("77:1/1"), kOutboundNormal)), "^/spool/a.tzl\n");
+}
+
+TEST(Outbound, AStaleBusyFileIsTakenOver) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb", 300);
+  Dirs(root);
+  root.Write("outb/00010001.bsy", "99999\n");
+  std::string busy = OutboundBusyPath(config, At("77:1/1"));
+  Age(busy, config.staleSeconds + 5);
+  std::string message;
+  EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl"}, message), kOutboundQueued)
+      << message;
+  EXPECT_EQ(ReadFile(OutboundFlowPath(config, At("77:1/1"), kOutboundNormal)), "^/spool/a.tzl\n");
+  EXPECT_FALSE(root.Exists("outb/00010001.bsy"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path + "/outb"), {}), 1) << "only the flow file";
+}
+
+TEST(Outbound, WritersAtOnceLoseNoLine) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb", 20000);
+  config.pollMs = 1;
+  constexpr int kWriters = 8, kEach = 20;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; w++)
+    writers.emplace_back([&config, w] {
+      for (int i = 0; i < kEach; i++) {
+        std::string message;
+        std::string file = "/spool/" + std::to_string(w) + "-" + std::to_string(i) + ".tzl";
+        EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {file}, message), kOutboundQueued) << message;
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  std::vector<std::string> listed = OutboundListed(OutboundFlowPath(config, At("77:1/1"), kOutboundNormal));
+  EXPECT_EQ(listed.size(), static_cast<size_t>(kWriters * kEach));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(std::unique(listed.begin(), listed.end()), listed.end());
+}
+
+TEST(Outbound, ANewerHoldBundleReplacesTheOlderForThatNodeOnly) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb");
+  std::string spool = root.path + "/spool";
+  std::string hold = OutboundFlowPath(config, At("77:1/2"), kOutboundHold);
+  Dirs(root);
+  // Mail of the BBS's own for the node, and another league's bundle.
+  root.Write("spool/OTHER-b-1.tzl", "o");
+  std::ofstream(hold) << "^/var/spool/ftn/net.pkt\n^" << spool << "/OTHER-b-1.tzl\n";
+  std::string message;
+  for (int pass = 1; pass <= 10; pass++) {
+    // One copy for each node: the mailer deletes a file once sent.
+    for (int node : {2, 3}) {
+      std::string name = "SNAKE-" + std::to_string(node) + "-" + std::to_string(pass) + ".tzl";
+      root.Write("spool/" + name, "bundle");
+      LeagueAddress to{77, 1, static_cast<uint16_t>(node), 0};
+      ASSERT_EQ(OutboundReplace(config, to, kOutboundHold, spool + "/" + name, "SNAKE-" + std::to_string(node) + "-",
+                                message),
+                kOutboundQueued)
+          << message;
+    }
+  }
+  EXPECT_EQ(ReadFile(hold), "^/var/spool/ftn/net.pkt\n^" + spool + "/OTHER-b-1.tzl\n^" + spool + "/SNAKE-2-10.tzl\n");
+  EXPECT_EQ(OutboundListed(OutboundFlowPath(config, At("77:1/3"), kOutboundHold)),
+            (std::vector<std::string>{spool + "/SNAKE-3-10.tzl"}));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(spool)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"OTHER-b-1.tzl", "SNAKE-2-10.tzl", "SNAKE-3-10.tzl"}));
+  EXPECT_FALSE(root.Exists("outb/00010002.bsy"));
+}
