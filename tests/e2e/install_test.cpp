@@ -1,6 +1,7 @@
 // Installing: `cmake --install` into a fresh prefix puts the three
 // programs (the door, the checker and the league tool) in bin/ and the
-// game files, and nothing else, in the door directory share/tazvik, from which the installed door plays and checks clean.
+// game files, and nothing else, in the door directory share/tazvik, from
+// which the installed door plays and checks clean.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
