@@ -95,6 +95,13 @@ void HighScoreDrawPrompt() {
   DoorSetColor(kColorName);
 }
 
+void HighScoreDrawScore(int32_t score, int endColumn, int leftEdge, int16_t row) {
+  Text20 digits = NumberText(score);
+  int column = endColumn + 1 - digits.len;
+  DoorGotoXY(static_cast<int16_t>(column < leftEdge ? leftEdge : column), row);
+  DoorWrite(digits);
+}
+
 void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
   for (int i = 1; i <= kHighScoreEntries; i++) {
     const HighScoreEntry& e = table.entry[i - 1];
@@ -102,13 +109,7 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     if (i == newPlace) color |= kAttrBlink;
     DoorSetColor(color);
     int16_t row = static_cast<int16_t>(kAreaFameEntries.top + i - 1);
-    if (e.Score > 0) {
-      Text20 score = NumberText(e.Score);
-      // A ten-digit score starts at the area's edge and runs one column on.
-      int column = kAreaFameScoreEnd + 1 - score.len;
-      DoorGotoXY(static_cast<int16_t>(column < kAreaFameEntries.left ? kAreaFameEntries.left : column), row);
-      DoorWrite(score);
-    }
+    if (e.Score > 0) HighScoreDrawScore(e.Score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
     if (!e.Name.Empty()) {
       DoorGotoXY(kAreaFameNameColumn, row);
       DoorWrite(e.Name);

@@ -32,6 +32,9 @@ int HighScorePlace(const HighScoreTable& table, int32_t total);
 void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text30& name);
 // The name prompt over "Tazvik.Wow", leaving the colour of the typed name.
 void HighScoreDrawPrompt();
+// A score right-aligned to end in column endColumn on row, in the colour
+// set; a ten-digit one starts at leftEdge and runs one column on.
+void HighScoreDrawScore(int32_t score, int endColumn, int leftEdge, int16_t row);
 // The fifteen entries over the hall-of-fame screen (kAreaFameEntries), the
 // entry at newPlace blinking (16: none).
 void HighScoreDrawEntries(const HighScoreTable& table, int newPlace);

@@ -5,6 +5,7 @@
 #include "door/input.h"
 #include "game/areas.h"
 #include "game/colours.h"
+#include "game/highscore.h"
 #include "game/screen.h"
 #include "sys/dir.h"
 
@@ -16,13 +17,7 @@ static_assert(kAreaLeagueTitle.right - kAreaLeagueTitle.left + 1 == 34, "\"Leagu
 static void DrawPlace(int place, const LeagueStandingsEntry& e) {
   const int16_t row = static_cast<int16_t>(kAreaLeagueEntries.top + place - 1);
   DoorSetColor(place % 2 == 1 ? kColorEntryOdd : kColorEntryEven);
-  if (e.score > 0) {
-    Text20 score = NumberText(e.score);
-    // A ten-digit score starts at the area's edge and runs one column on.
-    int column = kAreaLeagueScoreEnd + 1 - score.len;
-    DoorGotoXY(static_cast<int16_t>(column < kAreaLeagueEntries.left ? kAreaLeagueEntries.left : column), row);
-    DoorWrite(score);
-  }
+  if (e.score > 0) HighScoreDrawScore(e.score, kAreaLeagueScoreEnd, kAreaLeagueEntries.left, row);
   if (!e.name.Empty()) {
     DoorGotoXY(kAreaLeagueNameColumn, row);
     DoorWrite(e.name);

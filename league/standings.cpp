@@ -4,13 +4,8 @@
 #include <algorithm>
 
 #include "console/html.h"
-#include "door/door.h"
-#include "tools/bulletin.h"
-#include "game/colours.h"
-#include "tools/picture.h"
-#include "game/screen.h"
 #include "league/screen.h"
-#include "sys/wholefile.h"
+#include "tools/bulletin.h"
 
 struct Candidate {
   int32_t score;

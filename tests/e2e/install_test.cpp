@@ -1,5 +1,6 @@
-// Installing: `cmake --install` into a fresh prefix puts the two programs
-// in bin/, their manual pages in share/man/man6 and the game files, and
+// Installing: `cmake --install` into a fresh prefix puts the three
+// programs (the door, the checker and the league tool) in bin/, the
+// manual pages of the first two in share/man/man6 and the game files, and
 // nothing else, in the door directory share/tazvik, from which the
 // installed door plays and checks clean.
 #include <sys/stat.h>
@@ -43,12 +44,12 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   Installed inst;
   ASSERT_EQ(inst.status, 0) << inst.log;
 
-  std::set<std::string> expected = {"bin/tazvik", "bin/tazvik-check"};
+  std::set<std::string> expected = {"bin/tazvik", "bin/tazvik-check", "bin/tazvik-league"};
   std::set<std::string> shipped;
   for (const std::string& name : FilesUnder(TAZVIK_CONTENT)) {
     if (name.rfind("Tazvik.", 0) == 0) shipped.insert(name);
   }
-  ASSERT_GE(shipped.size(), 15u);  // ten levels, four screens, the recording
+  ASSERT_GE(shipped.size(), 16u);  // ten levels, five screens, the recording
   for (const std::string& name : shipped) expected.insert("share/tazvik/" + name);
   for (const char* page : {"tazvik.6", "tazvik-check.6"}) expected.insert(std::string("share/man/man6/") + page);
   EXPECT_EQ(FilesUnder(inst.prefix.path), expected);
@@ -56,7 +57,7 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   for (const std::string& name : shipped) {
     EXPECT_EQ(ReadFile(inst.door + "/" + name), ReadFile(std::string(TAZVIK_CONTENT) + "/" + name)) << name;
   }
-  for (const char* program : {"tazvik", "tazvik-check"}) {
+  for (const char* program : {"tazvik", "tazvik-check", "tazvik-league"}) {
     struct stat st {};
     ASSERT_EQ(stat((inst.prefix.path + "/bin/" + program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXUSR) << program << " is not executable";

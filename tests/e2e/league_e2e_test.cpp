@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/support/e2e.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -273,6 +274,60 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
   EXPECT_EQ(out, "league.ini:6: key: other.key: missing (make it with: tazvik-league keygen)\n");
   EXPECT_EQ(Files(alpha.dir.path), files);
   EXPECT_EQ(League(alpha, "frobnicate", out), 2);
+}
+
+// The door in a real game: with league.ini and the standings beside it,
+// the league's screen follows the hall of fame and a key goes on; without
+// a league the game ends after the hall of fame as before.
+TEST(LeagueDoor, ShowsTheStandingsAfterTheHallOfFame) {
+  for (bool league : {false, true}) {
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+    std::string standings = "SNAKE\r\n1\r\n950\r\nBo\r\nBravo BBS\r\n";
+    for (int i = 1; i < 15; i++) standings += "0\r\n\r\n\r\n";
+    dir.Write("Tazvik-league.dat", standings);
+    if (league) dir.Write("league.ini", "[league]\nid = SNAKE\n");
+    DoorProcess door(dir.path, {"%H"});
+    door.Send(kCrashKeys);
+    ASSERT_TRUE(ToNamePrompt(door));
+    door.Send("Ann\r");
+    ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+    door.Drain(200);
+    size_t fame = door.received.size();
+    door.Send(" ");
+    if (league) {
+      ASSERT_NE(door.WaitFor(Esc("[4;7H") + "950" + Esc("[4;12H") + "Bo" + Esc("[4;44H") + "Bravo BBS", 5000, fame),
+                std::string::npos);
+      ASSERT_NE(door.WaitFor("League SNAKE, season 1", 5000, fame), std::string::npos);
+      EXPECT_NE(door.received.find("L E A G U E", fame), std::string::npos);
+      door.Drain(200);
+      EXPECT_EQ(door.Wait(300), -1) << "ended before a key was pressed on the league's screen";
+      continue;
+    }
+    EXPECT_EQ(door.Wait(5000), 0);
+    EXPECT_EQ(door.received.find("League SNAKE", fame), std::string::npos);
+  }
+}
+
+// With the league: the key on the standings ends the game normally.
+TEST(LeagueDoor, AKeyOnTheStandingsGoesOn) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+  dir.Write("Tazvik-league.dat", "SNAKE\r\n2\r\n");
+  dir.Write("league.ini", "[league]\n");
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(kCrashKeys);
+  ASSERT_TRUE(ToNamePrompt(door));
+  door.Send("Ann\r");
+  ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+  door.Drain(200);
+  door.Send(" ");
+  ASSERT_NE(door.WaitFor("League SNAKE, season 2", 5000), std::string::npos);
+  door.Drain(200);
+  door.Send(" ");
+  EXPECT_EQ(door.Wait(5000), 0);
 }
 
 }  // namespace
