@@ -1,6 +1,7 @@
 // The high-score table: files read, the total placed, the name asked, the
 // table written back and the hall of fame listed, for a table of files.
 #include <grp.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/highscore.h"
+#include "sys/os.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 
@@ -233,6 +236,28 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
 }
 
+// The drop file's name is offered at the prompt: a first letter replaces
+// it, Backspace edits it, Enter and ESC keep it.
+TEST(HighScore, TheOfferedNameIsReplacedEditedOrKept) {
+  struct Case {
+    std::string keys;
+    std::string stored;
+  };
+  const Case cases[] = {{"Bye\rk", "Bye"}, {"\b\bxel\rk", "BobSyxel"}, {"\rk", "BobSync"}, {"Bye\x1bk", "BobSync"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    PrepareDoor(dir, nullptr);
+    CallerName = Text30("BobSync");
+    ChangeDir cd(dir.path);
+    Wire wire;
+    DoorStuffKeys(Text(c.keys.c_str()));
+    UpdateHighScores(120, nullptr);
+    CallerName = Text30();
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 7 + c.stored.size()), "120\r\n" + c.stored + "\r\n");
+  }
+}
+
 // One end of a game in a child in dir, as the door's user when asked (and
 // we are root): the total, the keys (name, then the listing's key).
 // Returns the exit code (128 + signal when killed); report gets stdout.
@@ -250,6 +275,57 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
     EXPECT_EQ(EndGameInChild(dir.path, 10000, "Ann\rk", report, false), 106) << fixture;
     EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
     EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
+  }
+}
+
+// A caller who hangs up (the line gone, or SIGHUP from the BBS) at the
+// name prompt keeps the score under the name as it stands; the door still
+// ends as on any hang-up.
+TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
+  struct Case {
+    const char* offered;
+    std::string typed;  // before the hang-up
+    bool signal;        // SIGHUP rather than the line's end
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"Bob", "", false, "Bob"}, {"Bob", "Al", false, "Al"}, {"Bob", "\b", false, "Bo"},
+      {"", "Zo", false, "Zo"},   {"", "", false, ""},        {"Bob", "Al", true, "Al"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + (c.signal ? " SIGHUP" : ""));
+    TempDir dir;
+    dir.Write("Tazvik.Fam", kFam);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(20);
+      if (chdir(dir.path.c_str()) != 0) _exit(99);
+      ResetForGame();
+      DoorSetKeyTimeout(10000);
+      OsInstallSignals(1);
+      CallerName = Text30(c.offered);
+      Wire wire;
+      DoorStuffKeys(Text(c.typed.c_str()));
+      // The hang-up comes while the prompt waits for the next key.
+      bool signal = c.signal;
+      std::thread([signal] {
+        usleep(200000);
+        if (signal) {
+          kill(getpid(), SIGHUP);
+        } else {
+          DoorQueueKey(-1);
+        }
+      }).detach();
+      UpdateHighScores(120, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(dir.Exists("Tazvik.HiS"));
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 7 + c.stored.size()), "120\r\n" + c.stored + "\r\n");
   }
 }
 
