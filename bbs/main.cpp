@@ -41,6 +41,13 @@ static const char kNotSetUp[] = "This door is not set up right. Please tell the 
   RtExit(1);
 }
 
+// After a rewrite of the table: the bulletins, and a line in the log
+// when one of them could not be written.
+static void AfterTableRewrite(const HighScoreTable& table) {
+  std::string failed = BulletinWriteBeside(table);
+  if (!failed.empty()) LogNote(failed.c_str());
+}
+
 int main(int argc, char** argv) {
   RtInstallNewHandler();
   OsInstallSignals(1);
@@ -82,7 +89,7 @@ int main(int argc, char** argv) {
   }
   DemoMode = cmd.demo;
   GameHooks hooks;
-  hooks.tableRewritten = BulletinAfterRewrite;
+  hooks.tableRewritten = AfterTableRewrite;
   RunGame(hooks);
   RtExit(0);
 }

@@ -1,6 +1,8 @@
 // Whole games on the real binary, started as a BBS starts a door: a
 // socketpair end as the handle, keys written in, the stream read out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/e2e.h"
 
@@ -130,4 +132,28 @@ TEST(Game, DemonstrationPlaysTheRecordingWithoutGameOver) {
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>....6..4");
+}
+
+// A table shared through a symlink: the bulletins go beside the file it
+// points to; one that cannot be written there is named in the sysop's log,
+// and the game ends as ever.
+TEST(Game, BulletinsBesideTheSharedTableAndALogLineForOneNotWritten) {
+  TempDir dir, shared;
+  MakeGameDir(dir, {"crash"});
+  shared.Write("Tazvik.HiS", "");
+  ASSERT_EQ(symlink((shared.path + "/Tazvik.HiS").c_str(), (dir.path + "/Tazvik.HiS").c_str()), 0);
+  ASSERT_EQ(mkdir((shared.path + "/Tazvik-fame.txt").c_str(), 0755), 0);
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(kCrashKeys);
+  ASSERT_TRUE(ToNamePrompt(door));
+  EXPECT_TRUE(NameToTheEnd(door, "Ann\r"));
+  EXPECT_EQ(shared.Read("Tazvik.HiS").substr(0, 9), "10\r\nAnn\r\n");
+  EXPECT_TRUE(shared.Exists("Tazvik-fame.ans"));
+  EXPECT_TRUE(shared.Exists("Tazvik-fame.html"));
+  EXPECT_FALSE(dir.Exists("Tazvik-fame.ans"));
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[1].find(" bulletin " + shared.path + "/Tazvik-fame.txt not written: Is a directory\r"), std::string::npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" end: game over, exit code 0"), std::string::npos) << log[2];
 }

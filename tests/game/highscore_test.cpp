@@ -363,7 +363,7 @@ int EndGameInChild(const std::string& dir, int32_t total, const std::string& key
     if (chdir(dir.c_str()) != 0) _exit(99);
     ResetForGame();
     DoorStuffKeys(Text(keys.c_str()));
-    UpdateHighScores(total, BulletinAfterRewrite);  // as the door wires it
+    UpdateHighScores(total, [](const HighScoreTable& table) { BulletinWriteBeside(table); });  // as the door wires it
     _exit(0);
   }
   close(out[1]);
