@@ -158,6 +158,26 @@ TEST_F(InputTest, ExtendedKeys) {
   }
 }
 
+// A sysop may watch the trace during a call: what a wait finds is on
+// disk before the wait, and what the play loop took at most a second
+// later, at its next look at the queue.
+TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
+  StartTrace();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(100);
+  Feed("ab");
+  EXPECT_EQ(ReadKeys(2), "ab");
+  EXPECT_EQ(DoorReadKey(), 27);  // waits with nothing queued
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab");
+  AbortFlag = false;
+  Feed("cd");
+  EXPECT_EQ(DoorReadKey(), 'c');
+  usleep(1100 * 1000);
+  EXPECT_EQ(DoorKeysWaiting(), 1);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab<27>c");
+  EXPECT_EQ(Trace(), "ab<27>c");
+}
+
 // ---------------------------------------------------------------- time-out
 
 TEST_F(InputTest, TimeOutWithoutHaltAborts) {
