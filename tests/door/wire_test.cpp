@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "door/door.h"
 #include "door/input.h"
+#include "door/mirror.h"
 #include "door/wire.h"
 #include "tests/support/harness.h"
 
@@ -190,6 +191,8 @@ static const EncodeCase kEncodeCases[] = {
      "\xc3\x87\xe2\x96\x91\xe2\x95\x94\xe2\x96\x88\xc3\x9f\xe2\x96\xa0\xc2\xa0"},
     {"UTF-8 leaves ASCII and control codes", kUtf8, false, {B("\x1b[0;36;40;1mHi\x07\x08\r\n\0")},
      B("\x1b[0;36;40;1mHi\x07\x08\r\n\0")},
+    {"UTF-8 glyphs for the control bytes the view draws", kUtf8, false, {"Heart:\x03 \x0e\x0f\x10\x1e\x7f\x09"},
+     "Heart:\xe2\x99\xa5 \xe2\x99\xab\xe2\x98\xbc\x10\xe2\x96\xb2\xe2\x8c\x82\xe2\x97\x8b"},
     {"UTF-8 on telnet has nothing to double", kAll, false, {"\xff"}, "\xc2\xa0"},
     {"AVATAR attribute and position bytes stay", kUtf8, true, {"\x16\x01\x8f\xb0\x16\x08\x85\x82\xb0"},
      "\x16\x01\x8f\xe2\x96\x91\x16\x08\x85\x82\xe2\x96\x91"},
@@ -203,8 +206,28 @@ static const EncodeCase kEncodeCases[] = {
     {"AVATAR DLE keeps its byte", kUtf8, true, {"\x10\x82\x82"}, "\x10\x82\xc3\xa9"},
     {"AVATAR on telnet: an attribute 255 is doubled", kTelnet, true, {"\x16\x01\xff\x19\xff\x05"},
      "\x16\x01\xff\xff\x19\xff\xff\x05"},
-    {"ANSI leaves EM alone", kUtf8, false, {"\x19\xdb\x05"}, "\x19\xe2\x96\x88\x05"},
+    {"ANSI leaves EM alone", kUtf8, false, {"\x19\xdb" "A"}, "\x19\xe2\x96\x88" "A"},
 };
+
+// A UTF-8 caller sees what the local view shows: a control byte the view
+// draws as a glyph goes out as that glyph, one it acts on goes out as it is.
+TEST(WireEncode, ControlBytesAsTheViewTakesThem) {
+  int drawn = 0;
+  for (int b = 1; b <= 0x7F; b = b == 0x1F ? 0x7F : b + 1) {
+    SCOPED_TRACE(b);
+    if (b == 0x1B) continue;  // ESC starts a code on every terminal: the door sends it for nothing else
+    ResetAll();
+    const std::string text = std::string("A") + static_cast<char>(b) + "B";
+    MirrorWrite(Text(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
+    bool glyph = ConsoleCellAt(2, 1).ch == b && ConsoleCellAt(3, 1).ch == 'B';
+    drawn += glyph;
+    DoorWireReset();
+    std::string out;
+    DoorWireEncode(kUtf8, false, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    EXPECT_EQ(out, glyph ? "A" + Cp437ToUtf8(static_cast<uint8_t>(b)) + "B" : text);
+  }
+  EXPECT_GE(drawn, 20);  // most of them are glyphs
+}
 
 TEST(WireEncode, BytesOut) {
   for (const EncodeCase& c : kEncodeCases) {
