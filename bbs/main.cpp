@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   line.utf8 = cmd.utf8;
   line.vtKeys = cmd.vtKeys;
   DoorOpen(static_cast<uint16_t>(handle), line);
+  // Before the terminal settings come back: the last bytes go out raw.
+  RtAddExitProc(DoorLeaveCaller);
   if (TermMode > 1) {
     DoorWrite(Text(kPlainNotice));
     DoorEnd(kDoorEndNoAnsi, 0);

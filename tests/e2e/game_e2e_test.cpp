@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <regex>
 
 #include "tests/support/e2e.h"
 
@@ -156,4 +158,53 @@ TEST(Game, BulletinsBesideTheSharedTableAndALogLineForOneNotWritten) {
   EXPECT_NE(log[1].find(" bulletin " + shared.path + "/Tazvik-fame.txt not written: Is a directory\r"), std::string::npos)
       << log[1];
   EXPECT_NE(log[2].find(" end: game over, exit code 0"), std::string::npos) << log[2];
+}
+
+// However the door ends, the caller's terminal is left clean: colours
+// reset and the cursor at the start of a line below everything drawn, so
+// what the BBS or the client shows next does not land in the picture.
+TEST(Game, EveryEndLeavesTheCallersTerminalClean) {
+  if (!AnsiScreenAvailable()) GTEST_SKIP() << "no terminal emulator to render with";
+  struct Case {
+    const char* how;
+    std::string keys;  // after the opening key
+    int code;
+  };
+  const Case cases[] = {
+      {"quit", "\x1bY", 0},
+      {"game over", "6..4", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    DoorProcess door(dir.path, {"%H"});
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    door.Send(" " + c.keys);
+    if (c.code == 0 && c.keys != "\x1bY") {
+      ASSERT_TRUE(ToNamePrompt(door));
+      door.Send("Ann\r");
+      ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+      door.Drain(300);
+      door.Send(" ");
+    }
+    EXPECT_EQ(door.Wait(5000), c.code);
+    door.Drain(50);
+    std::string stream = door.received;
+    std::string lastColour;
+    const std::regex colour("\x1b\\[[0-9;]*m");
+    for (std::sregex_iterator it(stream.begin(), stream.end(), colour), end; it != end; ++it)
+      lastColour = it->str();
+    EXPECT_EQ(lastColour, Esc("[0m"));
+    std::vector<std::string> screen = SplitLines(AnsiScreen(stream, "--attrs"));
+    ASSERT_EQ(screen.size(), 51u);
+    int lastDrawn = 0;
+    for (int row = 1; row <= 25; row++) {
+      if (screen[static_cast<size_t>(row - 1)].find_first_not_of(' ') != std::string::npos) lastDrawn = row;
+    }
+    int column = 0, row = 0;
+    ASSERT_EQ(sscanf(screen[50].c_str(), "cursor %d %d", &column, &row), 2) << screen[50];
+    EXPECT_EQ(column, 1);
+    EXPECT_GT(row, lastDrawn);
+  }
 }
