@@ -436,8 +436,8 @@ TEST(HighScoreFile, DirectoryTheDoorMayNotWriteIn) {
 
 // A table shared by several door directories through a symlink: the
 // score goes to the shared target, the link stays a link, the target keeps
-// its mode, and the lock lives beside the target, where every directory
-// sharing it finds the same one.
+// its mode, and the lock and the bulletins live beside the target, where
+// every directory sharing it finds the same ones.
 TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   TempDir shared, door;
   shared.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
@@ -459,10 +459,10 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   EXPECT_TRUE(S_ISLNK(ModeOf(link)));
   EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
   EXPECT_EQ(ModeOf(target) & 07777, 0640u);
-  EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik.HiS", "Tazvik.Lck"}));
-  // The bulletins are the door directory's own.
-  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik-fame.ans", "Tazvik-fame.html", "Tazvik-fame.txt",
-                                                          "Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
+  // The bulletins go beside the table's real file.
+  EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik-fame.ans", "Tazvik-fame.html", "Tazvik-fame.txt",
+                                                            "Tazvik.HiS", "Tazvik.Lck"}));
+  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
 }
 
 // The replacement keeps the table's group where the door's user may set
