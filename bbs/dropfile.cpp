@@ -161,6 +161,11 @@ bool DropParse(RtFile& file, const char* path, bool handleGiven, DropInfo& out, 
     Text& line = lines.line[lines.count++];
     line.len = static_cast<uint8_t>(RtReadLineAnyEnd(file, line.ch, line.Capacity()));
   }
+  // Editors on other systems may start the file with a UTF-8 byte-order mark.
+  Text& top = lines.line[0];
+  if (lines.count > 0 && top.len >= 3 && top.ch[0] == 0xEF && top.ch[1] == 0xBB && top.ch[2] == 0xBF) {
+    top = Text(top.ch + 3, top.len - 3);
+  }
   Text first = UpCaseText(Field(lines, 1));
   if (first.len >= 3 && memcmp(first.ch, "COM", 3) == 0) {
     out.kind = kDropDoorSys;

@@ -1,7 +1,8 @@
 // The drop file a BBS writes for the door: DOOR32.SYS or DOOR.SYS, told
 // apart by content (DOOR.SYS starts with a "COMn:" port), lines ending in
-// CR LF or LF. Given a directory, the first of door32.sys, DOOR32.SYS,
-// door.sys and DOOR.SYS found there is read. An unusable file gives the
+// CR LF or LF, a UTF-8 byte-order mark at the start skipped. Given a
+// directory, the first of door32.sys, DOOR32.SYS, door.sys and DOOR.SYS
+// found there is read. An unusable file gives the
 // one line the entry prints; only a read error after the file opened ends
 // the program (the runtime's fatal error end).
 #pragma once

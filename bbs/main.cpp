@@ -1,5 +1,8 @@
 // The entry: the command line and the drop file, the sysop's log, the
 // door, one game.
+#include <cstdio>
+#include <cstring>
+
 #include "console/console.h"
 #include "door/door.h"
 #include "door/input.h"
@@ -18,6 +21,34 @@ static const char kPlainNotice[] =
     "Tazvik needs a terminal that shows ANSI colours and cursor codes.\r\n"
     "Please choose ANSI in your settings and come back.\r\n";
 
+// What a caller reads when the drop file cannot be used; the why is in
+// the sysop's log.
+static const char kNotSetUp[] = "This door is not set up right. Please tell the sysop.";
+
+// The end for a drop file the door cannot use. Standard output is the
+// sysop's, unless the handle given is the caller's line on it (handle 1).
+[[noreturn]] static void EndOnBadDropFile(const CmdLine& cmd, const char* error) {
+  char note[kDropErrorSize + 20];
+  snprintf(note, sizeof note, "not started: %s", error);
+  LogNote(note);
+  if (cmd.hasHandle && cmd.handle > 0 && OsSameFile(1, cmd.handle)) {
+    OsWriteAll(1, reinterpret_cast<const uint8_t*>(kNotSetUp), strlen(kNotSetUp));
+    // A pseudo-terminal in cooked mode adds the CR itself.
+    const char* end = OsTerminalAddsCr(1) ? "\n" : "\r\n";
+    OsWriteAll(1, reinterpret_cast<const uint8_t*>(end), strlen(end));
+  } else {
+    ConsoleStdLine(error);
+  }
+  RtExit(1);
+}
+
+// After a rewrite of the table: the bulletins, and a line in the log
+// when one of them could not be written.
+static void AfterTableRewrite(const HighScoreTable& table) {
+  std::string failed = BulletinWriteBeside(table);
+  if (!failed.empty()) LogNote(failed.c_str());
+}
+
 int main(int argc, char** argv) {
   RtInstallNewHandler();
   OsInstallSignals(1);
@@ -33,10 +64,7 @@ int main(int argc, char** argv) {
   int16_t handle = cmd.handle;
   if (cmd.dropPath) {
     char error[kDropErrorSize];
-    if (!DropRead(cmd.dropPath, cmd.hasHandle, drop, error)) {
-      ConsoleStdLine(error);
-      RtExit(1);
-    }
+    if (!DropRead(cmd.dropPath, cmd.hasHandle, drop, error)) EndOnBadDropFile(cmd, error);
     // Several BBSes write a wrong handle: the command line's wins.
     if (!cmd.hasHandle) handle = DropHandle(drop);
     TermMode = drop.emulation == kDropAvatar ? 0 : drop.emulation == kDropAnsi ? 1 : 2;
@@ -56,13 +84,15 @@ int main(int argc, char** argv) {
   line.utf8 = cmd.utf8;
   line.vtKeys = cmd.vtKeys;
   DoorOpen(static_cast<uint16_t>(handle), line);
+  // Before the terminal settings come back: the last bytes go out raw.
+  RtAddExitProc(DoorLeaveCaller);
   if (TermMode > 1) {
     DoorWrite(Text(kPlainNotice));
     DoorEnd(kDoorEndNoAnsi, 0);
   }
   DemoMode = cmd.demo;
   GameHooks hooks;
-  hooks.tableRewritten = BulletinAfterRewrite;
+  hooks.tableRewritten = AfterTableRewrite;
   hooks.afterHallOfFame = LeagueShowStandings;
   RunGame(hooks);
   RtExit(0);

@@ -175,3 +175,24 @@ void LogEnd() {
   int len = LogFormatEnd(line, static_cast<int>(sizeof line));
   RtAppend(kLogFile, line, static_cast<size_t>(len));
 }
+
+int LogFormatNote(const char* text, char* out, int size) {
+  if (gWhoLen == 0) SetWho(LogStartInfo{});
+  LineOut line{out, size};
+  PutStamp(line);
+  line.Put(gWho);
+  line.Put(" ");
+  line.PutRaw(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
+  return line.End();
+}
+
+void LogNote(const char* text) {
+  char line[600];
+  int len = LogFormatNote(text, line, static_cast<int>(sizeof line));
+  RtAppend(kLogFile, line, static_cast<size_t>(len));
+}
+
+void LogForgetForTest() {
+  gWhoLen = 0;
+  gWho[0] = 0;
+}

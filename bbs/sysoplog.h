@@ -22,6 +22,12 @@ struct LogStartInfo {
 void LogStart(const LogStartInfo& info);
 // The end line: the exit procedure.
 void LogEnd();
+// A line of its own (a drop file the door cannot use, a bulletin it could
+// not write): stamp, node and pid as far as known, then the text.
+void LogNote(const char* text);
 // The two lines as they would be written (tests).
 int LogFormatStart(const LogStartInfo& info, char* out, int size);
 int LogFormatEnd(char* out, int size);
+int LogFormatNote(const char* text, char* out, int size);
+// Tests: forgets the node and pid of an earlier start line.
+void LogForgetForTest();

@@ -31,8 +31,8 @@ enum : uint8_t {
   kScanF12 = 134,
 };
 
-// Scan code for the final letter of ESC[x / ESC O x, 0 when unknown.
-static uint8_t LetterKey(uint8_t final) {
+// Scan code for the final byte of ESC [ x / ESC O x, 0 when unknown.
+static uint8_t LetterKey(uint8_t final, bool ss3) {
   switch (final) {
     case 'A': return kScanUp;
     case 'B': return kScanDown;
@@ -41,6 +41,15 @@ static uint8_t LetterKey(uint8_t final) {
     case 'H': return kScanHome;
     case 'F': return kScanEnd;
     case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(kScanF1 + (final - 'P'));
+    default: break;
+  }
+  // SyncTERM's keys: End, Page Up, Page Down, Insert and F5.
+  if (ss3) return final == 't' ? static_cast<uint8_t>(kScanF1 + 4) : 0;
+  switch (final) {
+    case 'K': return kScanEnd;
+    case 'V': return kScanPgUp;
+    case 'U': return kScanPgDn;
+    case '@': return kScanIns;
     default: return 0;
   }
 }
@@ -70,32 +79,39 @@ static int Extended(uint8_t scan, size_t length, size_t& used, uint8_t out[2]) {
   return 2;
 }
 
-// After ESC [: parameters and intermediates, then a final byte.
-static int DecodeCsi(const uint8_t* bytes, size_t count, size_t& used, uint8_t out[2]) {
-  if (count >= 3 && bytes[2] == '[') {  // ESC [ [ A..E: F1-F5 of the Linux console
+// After ESC [ or ESC O: parameters, then one final byte.
+static int DecodeSequence(const uint8_t* bytes, size_t count, bool ss3, size_t& used, uint8_t out[2]) {
+  if (!ss3 && count >= 3 && bytes[2] == '[') {  // ESC [ [ A..E: F1-F5 of the Linux console
     if (count < 4) return 0;
     uint8_t f = bytes[3];
-    return Extended(f >= 'A' && f <= 'E' ? static_cast<uint8_t>(kScanF1 + (f - 'A')) : 0, 4, used, out);
+    if (f >= 'A' && f <= 'E') return Extended(static_cast<uint8_t>(kScanF1 + (f - 'A')), 4, used, out);
+    used = 3;  // not one of them: the byte is a key of its own
+    return -1;
   }
   int first = 0;  // first parameter
   bool inFirst = true;
   bool plain = true;  // nothing but digits and ';' so far
   for (size_t i = 2; i < count; i++) {
     uint8_t b = bytes[i];
+    size_t length = i + 1;
     if (b >= 0x40 && b <= 0x7E) {
-      size_t length = i + 1;
       if (!plain) return Extended(0, length, used, out);
-      if (b == '~') return Extended(TildeKey(first), length, used, out);
-      if (b == 'Z') return Extended(kScanShiftTab, length, used, out);
-      // ESC[1;5A and the like: the modifier is dropped.
-      return Extended(LetterKey(b), length, used, out);
+      if (!ss3 && b == '~') return Extended(TildeKey(first), length, used, out);
+      if (!ss3 && b == 'Z') return Extended(kScanShiftTab, length, used, out);
+      // ESC[1;5A, ESC O 2 D and the like: the modifier is dropped.
+      return Extended(LetterKey(b, ss3), length, used, out);
+    }
+    // No terminal's key goes on after an intermediate byte; rxvt ends its
+    // shifted Delete, Page Up... with '$' where others have '~'.
+    if (b >= 0x20 && b <= 0x2F) {
+      return Extended(!ss3 && plain && b == '$' ? TildeKey(first) : 0, length, used, out);
     }
     if (b < 0x20 || b > 0x3F) {  // broken off: swallow what came before
       used = i;
       return -1;
     }
-    if (i + 1 >= kMaxSequence) {
-      used = i + 1;
+    if (length >= kMaxSequence) {
+      used = length;
       return -1;
     }
     if (b == ';') {
@@ -157,10 +173,8 @@ int ConsoleDecodeKey(const uint8_t* bytes, size_t count, bool final, size_t& use
     return 1;
   }
   int n = 0;
-  if (count >= 2 && bytes[1] == '[') {
-    n = DecodeCsi(bytes, count, used, out);
-  } else if (count >= 2 && bytes[1] == 'O') {
-    if (count >= 3) return Extended(LetterKey(bytes[2]), 3, used, out);
+  if (count >= 2 && (bytes[1] == '[' || bytes[1] == 'O')) {
+    n = DecodeSequence(bytes, count, bytes[1] == 'O', used, out);
   } else if (count >= 2) {
     n = 1;  // ESC and then an ordinary key: two keys
     used = 1;

@@ -21,7 +21,8 @@ extern DoorLine CallerLine;
 // took no byte for the stall limit (the caller is gone).
 bool DoorWireSend(const uint8_t* bytes, size_t count);
 constexpr int32_t kDoorStallTimeoutMs = 120000;
-// Tests: the stall limit in milliseconds.
+// Tests, and the door's last bytes at its end: the stall limit in
+// milliseconds.
 void DoorSetStallTimeout(int32_t ms);
 
 // Why the program ends, for the sysop's log: whoever ends the door sets it

@@ -9,6 +9,7 @@
 #include "door/connection.h"
 #include "door/input.h"
 #include "door/mirror.h"
+#include "console/console.h"
 #include "text/codes.h"
 
 uint8_t TermMode = 1;
@@ -114,4 +115,34 @@ void DoorClrScr() {
   } else if (TermMode == 1) {
     DoorWrite(Text("\x1b[2J"));
   }
+}
+
+// Whether anything shows in the cell: a glyph, or a background.
+static bool Drawn(const ConsoleCell& cell) {
+  return (cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || (cell.attr & 0x70) != 0;
+}
+
+void DoorLeaveCaller() {
+  if (LocalMode || TermMode > 1) return;
+  int last = 0;  // the lowest row with anything on it, from the mirror's picture
+  for (int y = kConsoleRows; y >= 1 && last == 0; y--) {
+    for (int x = 1; x <= kConsoleColumns && last == 0; x++) {
+      if (Drawn(ConsoleCellAt(x, y))) last = y;
+    }
+  }
+  int row = ConsoleWhereY() > last ? ConsoleWhereY() : last + 1;
+  // Below the bottom row: a line end there scrolls the picture up one.
+  bool scroll = row > kConsoleRows;
+  if (scroll) row = kConsoleRows;
+  std::string out;
+  if (TermMode == 0) {
+    const uint8_t avatar[] = {kSyn, 0x01, 0x07, kSyn, 0x08, static_cast<uint8_t>(row), 1};
+    out.assign(reinterpret_cast<const char*>(avatar), sizeof avatar);
+  } else {
+    out = "\x1b[0m\x1b[" + std::to_string(row) + ";1H";
+  }
+  if (scroll) out += "\r\n";
+  // The end waits for no one: a caller who reads nothing is not waited for.
+  DoorSetStallTimeout(kDoorLeaveStallMs);
+  DoorWireSend(reinterpret_cast<const uint8_t*>(out.data()), out.size());
 }

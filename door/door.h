@@ -42,3 +42,9 @@ void DoorSetColor(uint8_t attr);
 Text DoorAnsiColor(uint8_t attr);
 void DoorClrEol();
 void DoorClrScr();
+// Exit procedure for a caller's line, registered once the door is open:
+// colours reset and the cursor at the start of a line below everything
+// drawn, so what the BBS or the client shows next lands below the picture.
+// Waits at most kDoorLeaveStallMs for a caller who reads nothing.
+void DoorLeaveCaller();
+constexpr int32_t kDoorLeaveStallMs = 200;

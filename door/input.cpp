@@ -49,6 +49,7 @@ struct DoorInput {
   int32_t idleMs = kDoorKeyTimeoutMs;
   int64_t lastKeyMs = 0;  // when the last key was handed out (or the door opened)
   RtOutFile trace;  // "Kestrap.Tra"; fd -1 while there is none
+  int64_t traceHeldMs = 0;  // when the oldest entry not yet on disk was made
   bool timeLimited = false;
   int64_t timeEndMs = 0;  // OsMonotonicMs when the caller's time is over
   int32_t unitMs = 1000;
@@ -81,9 +82,19 @@ static uint8_t TakeFirst(KeyQueue& q) {
   return key;
 }
 
+// A sysop may watch the trace during a call: it is never more than a
+// second behind the game, and on disk whenever the game waits for a key.
+constexpr int64_t kTraceBehindMs = 1000;
+static void TraceKeepUp(bool waiting) {
+  if (D.trace.fd < 0 || D.trace.len == 0) return;
+  if (!waiting && OsMonotonicMs() - D.traceHeldMs < kTraceBehindMs) return;
+  RtFlush(D.trace);
+}
+
 // One entry per key handed out: <N> for controls and the blank.
 static void TraceKey(uint8_t key) {
   if (D.trace.fd < 0) return;
+  if (D.trace.len == 0) D.traceHeldMs = OsMonotonicMs();
   if (key <= 32) {
     RtWrite(D.trace, "<", 1);
     RtWriteInt(D.trace, key);
@@ -268,6 +279,7 @@ uint8_t DoorReadKey() {
   KeyQueue& q = Queue();
   if (q.count.load() == 0) {
     DoorCheckCarrier();
+    TraceKeepUp(true);
     int64_t deadline = OsMonotonicMs() + WaitLimitMs();
     for (;;) {
       // Cleared before the test: a key queued after it sets the event again.
@@ -295,6 +307,7 @@ uint8_t DoorReadKey() {
   }
   D.lastKeyMs = OsMonotonicMs();
   TraceKey(key);
+  TraceKeepUp(false);
   return key;
 }
 
@@ -326,6 +339,7 @@ int16_t DoorKeysWaiting() {
   // to play for, whatever keys are still queued.
   if (Queue().callerGone.load()) DoorEnd(kDoorEndHangUp, 1);
   DoorSecondsLeft();  // the play loop's only look at the caller's time
+  TraceKeepUp(false);
   return static_cast<int16_t>(Queue().count.load());
 }
 

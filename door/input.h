@@ -1,7 +1,8 @@
 // Door start-up and keyboard input. A reader thread moves every byte from
 // the connection (or key from the local keyboard) into the key queue; the
 // main thread takes keys with DoorReadKey, which waits at most the key
-// time-out and traces every key it hands out to "Kestrap.Tra".
+// time-out and traces every key it hands out to "Kestrap.Tra" (on disk
+// at most a second later, and before every wait for a key).
 // Calls that can end the program (exit code 1: the caller is gone or
 // silent past the time-out): DoorReadKey, DoorReadKeyExt, DoorReadKeyCode,
 // DoorKeysWaiting, DoorCheckIdle, DoorCheckCarrier, DoorEnd; DoorOpen ends

@@ -8,5 +8,7 @@
 #include "text/text.h"
 
 // Edits the text with echo until CR, ESC (text restored) or abort: printable
-// keys are added up to max characters, BS takes the last one back.
-void DoorReadLine(Text& text, int16_t max);
+// keys are added up to max characters, BS takes the last one back. An
+// offered text (a name the BBS knows) is replaced by the first printable
+// key; a BS first edits it instead.
+void DoorReadLine(Text& text, int16_t max, bool offered = false);

@@ -37,10 +37,25 @@ static void PutByte(const DoorLine& line, uint8_t b, std::string& out) {
   if (line.telnet && b == kIac) out += static_cast<char>(kIac);
 }
 
-// A character of text: its glyph in UTF-8 for a UTF-8 terminal. UTF-8
-// never holds a 0xFF byte, so nothing needs doubling then.
+// Whether the local view draws the byte as a glyph rather than acting on
+// it: it acts on BEL, BS, LF and CR, and on FF, DLE, SYN, EM and ESC as the
+// start of a code; NUL is a blank to it and nothing to a terminal.
+static bool DrawnAsGlyph(uint8_t b) {
+  if (b >= 0x80 || b == kDel) return true;
+  if (b == 0 || b >= 0x20) return false;
+  switch (b) {
+    case kBel: case kBs: case kLf: case kFf: case kCr: case kDle: case kSyn: case kEm: case kEsc:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A character of text: for a UTF-8 terminal every glyph the local view
+// draws (♥ and ► as much as ░) goes in UTF-8. UTF-8 never holds a 0xFF
+// byte, so nothing needs doubling then.
 static void PutChar(const DoorLine& line, uint8_t b, std::string& out) {
-  if (line.utf8 && b >= 0x80) {
+  if (line.utf8 && DrawnAsGlyph(b)) {
     out += ConsoleUtf8Of(b);
   } else {
     PutByte(line, b, out);
@@ -92,7 +107,7 @@ static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
     case kWireRepeatCount:
       // A repeat code can only carry a one-byte character: a glyph that
       // becomes several bytes goes out as that many copies.
-      if (line.utf8 && W.repeatChar >= 0x80) {
+      if (line.utf8 && DrawnAsGlyph(W.repeatChar)) {
         for (int i = 0; i < b; i++) out += ConsoleUtf8Of(W.repeatChar);
       } else {
         PutByte(line, kEm, out);

@@ -2,8 +2,9 @@
 // terminal when the connection is not a plain 8-bit code page 437 line.
 //
 // Output: DoorWireEncode turns the bytes DoorWrite sends into what goes on
-// the connection: code page 437 text as UTF-8 for a UTF-8 terminal, every
-// 0xFF doubled on a telnet connection. AVATAR codes keep their argument
+// the connection: code page 437 text as UTF-8 for a UTF-8 terminal (the
+// control bytes the local view draws as glyphs too), every 0xFF doubled on
+// a telnet connection. AVATAR codes keep their argument
 // bytes as they are. The mirror, the trace and the files never see this.
 //
 // Input: a DoorKeyFilter turns the bytes read from the connection into

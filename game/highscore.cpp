@@ -10,6 +10,7 @@
 #include "game/colours.h"
 #include "game/screen.h"
 #include "sys/exit.h"
+#include "sys/os.h"
 #include "sys/textfile.h"
 #include "sys/outfile.h"
 #include "sys/lock.h"
@@ -136,6 +137,23 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, Hig
   return place;
 }
 
+// The name prompt while it waits, for a caller who hangs up in the middle.
+struct OpenPrompt {
+  int32_t total = 0;
+  const Text* name = nullptr;  // the name as it stands
+  HighScoreRewritten rewritten = nullptr;
+};
+static OpenPrompt P;
+
+// Exit procedure while the prompt is open: a hang-up there keeps the
+// score, under the name as it stands, as the end of the caller's time does.
+static void StoreOnHangUp() {
+  if (P.name == nullptr) return;
+  if (DoorEndWhy != kDoorEndHangUp && OsEndSignal() != kOsStopHangUp) return;
+  HighScoreTable table;
+  HighScoreStore(P.total, Text30(*P.name), table, P.rewritten);
+}
+
 static void ListTable(const HighScoreTable& table, int newPlace) {
   ShowScreen(Text("Tazvik.Fam"));
   HighScoreDrawEntries(table, newPlace);
@@ -154,9 +172,14 @@ int UpdateHighScores(int32_t total, HighScoreRewritten rewritten) {
   if (place != kNoPlace) {
     ShowScreen(Text("Tazvik.Wow"));
     HighScoreDrawPrompt();
-    // Enter takes the BBS's name for the caller; ESC keeps it too.
+    // The BBS's name for the caller is offered: Enter or ESC keeps it, a
+    // letter typed replaces it, Backspace edits it.
     Text name(CallerName);
-    DoorReadLine(name, 30);  // never under the lock: the caller may take minutes
+    P = OpenPrompt{total, &name, rewritten};
+    RtAddExitProc(StoreOnHangUp);
+    DoorReadLine(name, 30, true);  // never under the lock: the caller may take minutes
+    RtRemoveExitProc(StoreOnHangUp);
+    P = OpenPrompt{};
     // Another node may have written the table meanwhile: placed again.
     place = HighScoreStore(total, Text30(name), table, rewritten);
   }

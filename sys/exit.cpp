@@ -20,6 +20,15 @@ void RtAddExitProc(void (*proc)()) {
   if (gExitProcCount < kMaxExitProcs) gExitProcs[gExitProcCount++] = proc;
 }
 
+void RtRemoveExitProc(void (*proc)()) {
+  for (int i = gExitProcCount - 1; i >= 0; i--) {
+    if (gExitProcs[i] != proc) continue;
+    for (int j = i; j + 1 < gExitProcCount; j++) gExitProcs[j] = gExitProcs[j + 1];
+    gExitProcCount--;
+    return;
+  }
+}
+
 bool RtExiting() { return gExiting.load(); }
 
 int RtEndCode() { return gEndCode.load(); }

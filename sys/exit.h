@@ -6,6 +6,8 @@
 // the thread that ends the program (termination signals are acted on by
 // the main thread, never inside the handler).
 void RtAddExitProc(void (*proc)());
+// Takes a procedure out again (the last one added, if it is there twice).
+void RtRemoveExitProc(void (*proc)());
 // True once an end has begun.
 bool RtExiting();
 // Runs the exit procedures and ends the process with the code.

@@ -81,6 +81,8 @@ enum OsConnectionKind { kOsConnNone, kOsConnSocket, kOsConnTerminal, kOsConnPipe
 OsConnectionKind OsConnectionKindOf(int fd);
 
 bool OsIsTerminal(int fd);
+// True for a terminal in cooked output mode: it sends LF as CR LF itself.
+bool OsTerminalAddsCr(int fd);
 bool OsIsValidFd(int fd);
 // True when both descriptors lead to the same open file or device.
 bool OsSameFile(int fdA, int fdB);

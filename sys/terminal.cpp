@@ -25,6 +25,12 @@ OsConnectionKind OsConnectionKindOf(int fd) {
 
 bool OsIsTerminal(int fd) { return isatty(fd) == 1; }
 
+bool OsTerminalAddsCr(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return false;
+  return (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+}
+
 bool OsIsValidFd(int fd) {
   struct stat st{};
   return fd >= 0 && fstat(fd, &st) == 0;

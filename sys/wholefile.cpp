@@ -31,7 +31,10 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
     target = resolved;
     exists = stat(resolved, &st) == 0;
   }
-  if (exists && !S_ISREG(st.st_mode)) return false;
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   // The pid keeps two nodes writing at once (each under its own name) apart.
   std::string temp = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
@@ -40,7 +43,9 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
   bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, static_cast<const char*>(bytes), count);
   if (close(fd) != 0 && errno != EINTR) ok = false;
   if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+  int why = errno;  // the failure, not the clean-up, tells the sysop why
   unlink(temp.c_str());
+  errno = why;
   return false;
 }
 

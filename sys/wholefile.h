@@ -10,7 +10,7 @@
 // Replaces path with the bytes. A symbolic link is followed and its
 // target replaced (a web root may link to the file); the new file keeps
 // the old one's permissions, or gets 0666 less the umask. False on any
-// failure, with no temporary file left behind.
+// failure (errno says why), with no temporary file left behind.
 bool RtReplaceWhole(const char* path, const void* bytes, size_t count);
 
 // Makes a file that must not exist yet (O_EXCL), with the given mode, and

@@ -7,12 +7,41 @@
 #include "tools/picture.h"
 #include "game/screen.h"
 #include "sys/textfile.h"
+#include "sys/files.h"
 #include "sys/wholefile.h"
+
+#include <cerrno>
+#include <cstring>
 
 constexpr int kNoPlace = kHighScoreEntries + 1;
 
 static std::string InDir(const std::string& dir, const char* name) {
   return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
+}
+
+// Whether the row holds `word` (any case) from column x (1-based).
+static bool WordAt(const ConsoleSnapshot& shot, int y, int x, const char* word) {
+  for (int i = 0; word[i] != 0; i++) {
+    if (x + i > kConsoleColumns) return false;
+    uint8_t ch = shot.cells[y - 1][x + i - 1].ch;
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
+    if (ch != static_cast<uint8_t>(word[i])) return false;
+  }
+  return true;
+}
+
+// A screen's "Press any key..." means nothing outside the door: blanked
+// with what follows it up to a gap of two blanks, its background kept.
+static void LeaveOutKeyHint(ConsoleSnapshot& shot) {
+  for (int y = 1; y <= kConsoleRows; y++) {
+    for (int x = 1; x <= kConsoleColumns; x++) {
+      if (!WordAt(shot, y, x, "press any key")) continue;
+      int end = x;  // the first cell left as it is
+      while (end <= kConsoleColumns && !WordAt(shot, y, end, "  ")) end++;
+      for (int i = x; i < end; i++) shot.cells[y - 1][i - 1].ch = ' ';
+      x = end;
+    }
+  }
 }
 
 void BulletinScreenPicture(const std::string& dir, const char* name, const char* title,
@@ -33,6 +62,7 @@ void BulletinScreenPicture(const std::string& dir, const char* name, const char*
         draw();
       },
       shot);
+  LeaveOutKeyHint(shot);
 }
 
 void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
@@ -128,13 +158,32 @@ bool BulletinReplace(const std::string& dir, const char* name, const std::string
   return RtReplaceWhole(InDir(dir, name).c_str(), bytes.data(), bytes.size());
 }
 
-bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) {
+// Writes the three into dir, the picture drawn from screenDir's screen;
+// what could not be written, with the reason, or "" when all were.
+static std::string WriteAll(const HighScoreTable& table, const std::string& screenDir, const std::string& dir) {
   ConsoleSnapshot shot;
-  BulletinPicture(table, dir, shot);
-  bool ans = BulletinReplace(dir, kBulletinAns, BulletinAns(shot));
-  bool text = BulletinReplace(dir, kBulletinText, BulletinText(table));
-  bool html = BulletinReplace(dir, kBulletinHtml, BulletinHtml(table, shot));
-  return ans && text && html;
+  BulletinPicture(table, screenDir, shot);
+  const std::string bytes[] = {BulletinAns(shot), BulletinText(table), BulletinHtml(table, shot)};
+  const char* const names[] = {kBulletinAns, kBulletinText, kBulletinHtml};
+  std::string failed;
+  int failures = 0;
+  int why = 0;
+  for (int i = 0; i < 3; i++) {
+    if (BulletinReplace(dir, names[i], bytes[i])) continue;
+    if (failures++ == 0) why = errno;
+    failed += (failed.empty() ? "" : ", ") + InDir(dir, names[i]);
+  }
+  if (failures == 0) return "";
+  return std::string(failures == 1 ? "bulletin " : "bulletins ") + failed + " not written: " + strerror(why);
 }
 
-void BulletinAfterRewrite(const HighScoreTable& table) { BulletinWriteAll(table, "."); }
+bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) { return WriteAll(table, dir, dir).empty(); }
+
+std::string BulletinWriteBeside(const HighScoreTable& table) {
+  // The table's name in the door directory, as the game keeps it.
+  char real[kRtPathMax];
+  RtRealName("Tazvik.HiS", real);
+  const char* slash = strrchr(real, '/');
+  std::string dir = slash == nullptr ? "." : slash == real ? "/" : std::string(real, static_cast<size_t>(slash - real));
+  return WriteAll(table, ".", dir);
+}

@@ -5,8 +5,8 @@
 //   Tazvik-fame.txt   plain text, code page 437, CR LF line ends
 //   Tazvik-fame.html  one self-contained UTF-8 page
 // The .ans and the .html are the hall-of-fame screen with the fifteen
-// entries over it, as a caller sees it (no entry blinking); the .txt is
-// the list alone. Writing them never ends the process: a bulletin that
+// entries over it, as a caller sees it (no entry blinking, no "Press any
+// key"); the .txt is the list alone. Writing them never ends the process: a bulletin that
 // cannot be written is left as it was.
 #pragma once
 #include <functional>
@@ -41,6 +41,8 @@ std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& sho
 // Writes the three into dir; false when one of them could not be written
 // (the others still are).
 bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir);
-// The door's follow-up to a table rewrite: the three in the current
-// directory, beside the table.
-void BulletinAfterRewrite(const HighScoreTable& table);
+// The door's follow-up to a table rewrite: the three beside the table's
+// real file (the target of a symlinked "Tazvik.HiS"), drawn from the
+// current directory's screen. What could not be written and why, as one
+// line for the sysop's log; "" when all three were.
+std::string BulletinWriteBeside(const HighScoreTable& table);

@@ -122,6 +122,12 @@ TEST(DropFile, FieldsOfBothKinds) {
        "Dora Full Name", 60, kDropAnsi, 6, ""},
       {"no line end on the last line", "door32.sys",
        unended, "door32.sys", false, kDropDoor32, false, 7, "Wanda", 2700, kDropAnsi, 3, ""},
+      {"DOOR32 after a UTF-8 byte-order mark", "door32.sys",
+       "\xef\xbb\xbf" + Lines(Door32("2", "7", "Wanda", "45", "1", "3"), "\r\n"), "door32.sys", false, kDropDoor32,
+       false, 7, "Wanda", 2700, kDropAnsi, 3, ""},
+      {"DOOR.SYS after a UTF-8 byte-order mark", "DOOR.SYS",
+       "\xef\xbb\xbf" + Lines(DoorSys("COM1:", "4", "1234", "20", "GR"), "\n"), "DOOR.SYS", false, kDropDoorSys,
+       false, 1, "Dora Full Name", 1234, kDropAnsi, 4, ""},
   };
   for (const DropCase& c : cases) Check(c);
 }

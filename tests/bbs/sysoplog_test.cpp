@@ -100,6 +100,28 @@ enum Way { kGameOver, kQuit, kDemo, kTimeUp, kNoLevel, kNoAnsi, kHangUp, kKeyTim
   _exit(99);  // the way out did not end the program
 }
 
+// A line of its own between start and end (a bulletin not written), or
+// before any start (a drop file the door cannot use): the node and pid as
+// far as they are known, the text with control bytes shown as "?".
+TEST(SysopLog, NoteLineBeforeAndAfterTheStart) {
+  ResetAll();
+  LogForgetForTest();
+  char line[600];
+  const std::string pid = std::to_string(getpid());
+  LogFormatNote("not started: Drop file d line 9: \"4\x01\" is not a number", line, static_cast<int>(sizeof line));
+  EXPECT_TRUE(std::regex_match(line, std::regex(kStamp + " node - pid " + pid +
+                                                    R"( not started: Drop file d line 9: "4\?" is not a number\r\n)")))
+      << line;
+  DropInfo drop = SampleDrop();
+  LogStartInfo info;
+  info.drop = &drop;
+  LogFormatStart(info, line, static_cast<int>(sizeof line));
+  LogFormatNote("bulletin Tazvik-fame.txt not written: Permission denied", line, static_cast<int>(sizeof line));
+  EXPECT_TRUE(std::regex_match(
+      line, std::regex(kStamp + " node 3 pid " + pid + R"( bulletin Tazvik-fame.txt not written: Permission denied\r\n)")))
+      << line;
+}
+
 TEST(SysopLog, EndLineForEveryWayOut) {
   struct Case {
     Way way;

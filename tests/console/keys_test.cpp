@@ -43,6 +43,12 @@ static const std::vector<ExtendedCase>& ExtendedKeys() {
       {"\x1b[[C", 61},   {"\x1b[[D", 62},   {"\x1b[[E", 63},   {"\x1b[15~", 63},  {"\x1b[17~", 64},
       {"\x1b[18~", 65},  {"\x1b[19~", 66},  {"\x1b[20~", 67},  {"\x1b[21~", 68},  {"\x1b[1;5A", 72},
       {"\x1b[1;2D", 75}, {"\x1b[3;5~", 83}, {"\x1b[1;2P", 59}, {"\x1b[15;3~", 63}, {"\x1b[Z", 15},
+      // SS3 with a modifier, as xterm sends keypad and function keys
+      {"\x1bO2D", 75},  {"\x1bO5A", 72},  {"\x1bO1;2P", 59}, {"\x1bO2S", 62},
+      // rxvt ends a shifted key with '$'
+      {"\x1b[3$", 83},  {"\x1b[5$", 73},
+      // SyncTERM: End, Page Up, Page Down, Insert, F5
+      {"\x1b[K", 79},   {"\x1b[V", 73},   {"\x1b[U", 81},   {"\x1b[@", 82},   {"\x1bOt", 63},
   };
   return keys;
 }
@@ -106,7 +112,14 @@ TEST(ConsoleDecodeKey, PlainBytesUtf8AndSwallowedSequences) {
       {"broken off by a control byte", "\x1b[12\x01", false, -1, 4, {}},
       {"broken off by ESC", "\x1b[1\x1b[A", false, -1, 3, {}},
       {"runaway sequence", "\x1b[" + std::string(40, '1'), false, -1, 32, {}},
-      {"Linux console unknown bracket key", "\x1b[[Z", false, -1, 4, {}},
+      {"Linux console unknown bracket key", "\x1b[[Z", false, -1, 3, {}},
+      {"ESC [ [ then a digit", "\x1b[[1", false, -1, 3, {}},
+      {"ESC [ [ waits for its letter", "\x1b[[", false, 0, 0, {}},
+      {"unknown SS3 keypad key with a modifier", "\x1bO2xa", false, -1, 4, {}},
+      {"SS3 parameters broken off", "\x1bO1;\r", false, -1, 4, {}},
+      {"SS3 waits for its final byte", "\x1bO1;2", false, 0, 0, {}},
+      {"intermediate ends an unknown sequence", "\x1b[1 qa", false, -1, 4, {}},
+      {"intermediate right after the bracket", "\x1b[$a", false, -1, 3, {}},
       {"e acute", "\xc3\xa9", false, 1, 2, {0x82}},
       {"u umlaut", "\xc3\xbc", false, 1, 2, {0x81}},
       {"n tilde", "\xc3\xb1!", false, 1, 2, {0xA4}},

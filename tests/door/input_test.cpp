@@ -158,6 +158,26 @@ TEST_F(InputTest, ExtendedKeys) {
   }
 }
 
+// A sysop may watch the trace during a call: what a wait finds is on
+// disk before the wait, and what the play loop took at most a second
+// later, at its next look at the queue.
+TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
+  StartTrace();
+  HaltOnTimeout = false;
+  DoorSetKeyTimeout(100);
+  Feed("ab");
+  EXPECT_EQ(ReadKeys(2), "ab");
+  EXPECT_EQ(DoorReadKey(), 27);  // waits with nothing queued
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab");
+  AbortFlag = false;
+  Feed("cd");
+  EXPECT_EQ(DoorReadKey(), 'c');
+  usleep(1100 * 1000);
+  EXPECT_EQ(DoorKeysWaiting(), 1);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab<27>c");
+  EXPECT_EQ(Trace(), "ab<27>c");
+}
+
 // ---------------------------------------------------------------- time-out
 
 TEST_F(InputTest, TimeOutWithoutHaltAborts) {
@@ -276,6 +296,8 @@ struct LineCase {
   std::string result;
   std::string echo;
   int left;  // keys still queued afterwards
+  bool vtKeys = false;   // the caller's line sends extended keys
+  bool offered = false;  // the start text is offered, not typed
 };
 
 TEST_F(InputTest, ReadLineEditing) {
@@ -290,8 +312,15 @@ TEST_F(InputTest, ReadLineEditing) {
       {"BS into the start text", "AB", 30, "\b\b\b\r", "", "AB\b \b\b \b", 0},
       {"DEL is a character", "", 30, "a\x7f\r", "a\x7f", "a\x7f", 0},
       {"high bytes are characters", "", 30, "\xe1\xff\r", "\xe1\xff", "\xe1\xff", 0},
-      {"arrows ignored", "", 30, std::string("a\0H\0Kb\0M\0P\r", 11), "ab", "ab", 0},
-      {"extended CR and ESC do not end", "", 30, std::string("a\0\r\0\x1b" "b\r", 7), "ab", "ab", 0},
+      {"arrows ignored", "", 30, std::string("a\0H\0Kb\0M\0P\r", 11), "ab", "ab", 0, true},
+      {"extended CR and ESC do not end", "", 30, std::string("a\0\r\0\x1b" "b\r", 7), "ab", "ab", 0, true},
+      {"a caller's NUL is a key of its own", "", 30, std::string("a\0bc\r", 5), "abc", "abc", 0},
+      {"offered: a first letter replaces it", "Bob", 30, "Al\r", "Al", "Bob\b \b\b \b\b \bAl", 0, false, true},
+      {"offered: BS first edits it", "Bob", 30, "\bx\r", "Box", "Bob\b \bx", 0, false, true},
+      {"offered: Enter keeps it", "Bob", 30, "\r", "Bob", "Bob", 0, false, true},
+      {"offered: ESC gives it back", "Bob", 30, "Al\x1b", "Bob", "Bob\b \b\b \b\b \bAl", 0, false, true},
+      {"offered: replaced at full length", "XYZ", 3, "q\r", "q", "XYZ\b \b\b \b\b \bq", 0, false, true},
+      {"offered: an arrow leaves it offered", "Bo", 30, std::string("\0Kx\r", 4), "x", "Bo\b \b\b \bx", 0, true, true},
       {"controls ignored", "", 30, "a\x01\t\n\x7" "b\r", "ab", "ab", 0},
       {"blank typed", "", 30, "a b\r", "a b", "a b", 0},
   };
@@ -299,9 +328,10 @@ TEST_F(InputTest, ReadLineEditing) {
     SCOPED_TRACE(c.name);
     ResetAll();
     Wire wire;
+    CallerLine.vtKeys = c.vtKeys;
     Feed(c.keys);
     Text line = TextOf(c.start);
-    DoorReadLine(line, static_cast<int16_t>(c.max));
+    DoorReadLine(line, static_cast<int16_t>(c.max), c.offered);
     EXPECT_EQ(StringOf(line), c.result);
     EXPECT_EQ(wire.Take(), c.echo);
     EXPECT_EQ(DoorKeysWaiting(), c.left);

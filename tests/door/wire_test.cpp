@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "door/door.h"
 #include "door/input.h"
+#include "door/mirror.h"
 #include "door/wire.h"
 #include "tests/support/harness.h"
 
@@ -109,6 +110,9 @@ static const FilterCase kFilterCases[] = {
      {"\x1bOP\x1bOQ\x1bOR\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}, false,
      B("\0;\0<\0=\0>\0?\0@\0A\0B\0C\0D\0\x85\0\x86")},
     {"unknown sequences leave nothing", kVt, {"a\x1b[99~\x1b[?1;2c\x1bOz" "b"}, false, "ab"},
+    {"modifiers and intermediates leave no letter", kVt, {"\x1bO2x\x1bO2D\x1bO1;2P\x1b[3$y\x1b[[1"}, false,
+     B("\0K\0;\0Sy1")},
+    {"SyncTERM's End PgUp PgDn Ins F5", kVt, {"\x1b[K\x1b[V\x1b[U\x1b[@\x1bOt"}, false, B("\0O\0I\0Q\0R\0?")},
     {"lone ESC after the wait", kVt, {"\x1b"}, true, "\x1b"},
     {"ESC and a key are two keys", kVt, {"\x1by"}, false, "\x1by"},
     {"ESC ESC [ A", kVt, {"\x1b\x1b[A"}, false, B("\x1b\0H")},
@@ -229,6 +233,8 @@ static const EncodeCase kEncodeCases[] = {
      "\xc3\x87\xe2\x96\x91\xe2\x95\x94\xe2\x96\x88\xc3\x9f\xe2\x96\xa0\xc2\xa0"},
     {"UTF-8 leaves ASCII and control codes", kUtf8, false, {B("\x1b[0;36;40;1mHi\x07\x08\r\n\0")},
      B("\x1b[0;36;40;1mHi\x07\x08\r\n\0")},
+    {"UTF-8 glyphs for the control bytes the view draws", kUtf8, false, {"Heart:\x03 \x0e\x0f\x10\x1e\x7f\x09"},
+     "Heart:\xe2\x99\xa5 \xe2\x99\xab\xe2\x98\xbc\x10\xe2\x96\xb2\xe2\x8c\x82\xe2\x97\x8b"},
     {"UTF-8 on telnet has nothing to double", kAll, false, {"\xff"}, "\xc2\xa0"},
     {"AVATAR attribute and position bytes stay", kUtf8, true, {"\x16\x01\x8f\xb0\x16\x08\x85\x82\xb0"},
      "\x16\x01\x8f\xe2\x96\x91\x16\x08\x85\x82\xe2\x96\x91"},
@@ -242,8 +248,28 @@ static const EncodeCase kEncodeCases[] = {
     {"AVATAR DLE keeps its byte", kUtf8, true, {"\x10\x82\x82"}, "\x10\x82\xc3\xa9"},
     {"AVATAR on telnet: an attribute 255 is doubled", kTelnet, true, {"\x16\x01\xff\x19\xff\x05"},
      "\x16\x01\xff\xff\x19\xff\xff\x05"},
-    {"ANSI leaves EM alone", kUtf8, false, {"\x19\xdb\x05"}, "\x19\xe2\x96\x88\x05"},
+    {"ANSI leaves EM alone", kUtf8, false, {"\x19\xdb" "A"}, "\x19\xe2\x96\x88" "A"},
 };
+
+// A UTF-8 caller sees what the local view shows: a control byte the view
+// draws as a glyph goes out as that glyph, one it acts on goes out as it is.
+TEST(WireEncode, ControlBytesAsTheViewTakesThem) {
+  int drawn = 0;
+  for (int b = 1; b <= 0x7F; b = b == 0x1F ? 0x7F : b + 1) {
+    SCOPED_TRACE(b);
+    if (b == 0x1B) continue;  // ESC starts a code on every terminal: the door sends it for nothing else
+    ResetAll();
+    const std::string text = std::string("A") + static_cast<char>(b) + "B";
+    MirrorWrite(Text(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
+    bool glyph = ConsoleCellAt(2, 1).ch == b && ConsoleCellAt(3, 1).ch == 'B';
+    drawn += glyph;
+    DoorWireReset();
+    std::string out;
+    DoorWireEncode(kUtf8, false, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    EXPECT_EQ(out, glyph ? "A" + Cp437ToUtf8(static_cast<uint8_t>(b)) + "B" : text);
+  }
+  EXPECT_GE(drawn, 20);  // most of them are glyphs
+}
 
 TEST(WireEncode, BytesOut) {
   for (const EncodeCase& c : kEncodeCases) {

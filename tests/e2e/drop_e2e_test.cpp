@@ -17,6 +17,9 @@ namespace {
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
 
 
+// A text matched as it is by a regular expression.
+std::string Literal(const std::string& text) { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
+
 // DOOR32.SYS, CR LF.
 std::string Door32(const std::string& handle, const std::string& alias, const std::string& minutes,
                    const std::string& emulation, const std::string& node) {
@@ -52,7 +55,9 @@ testing::AssertionResult PlayToNamePrompt(DoorProcess& door, const std::string& 
   return ToNamePrompt(door);
 }
 
-TEST(DropE2e, UnusableDropFileGivesOneLineAndTouchesNothing) {
+// An unusable drop file: the sysop reads why on standard output and in
+// the log; nothing else is touched.
+TEST(DropE2e, UnusableDropFileGivesOneLineAndALogLine) {
   struct Case {
     std::vector<std::string> args;
     std::string content;  // written as door32.sys ("" none)
@@ -76,7 +81,51 @@ TEST(DropE2e, UnusableDropFileGivesOneLineAndTouchesNothing) {
     EXPECT_EQ(door.received, "") << c.line;
     EXPECT_EQ(door.Stdout(), c.line + "\r\n");
     EXPECT_FALSE(dir.Exists("Kestrap.Tra")) << c.line;
-    EXPECT_FALSE(dir.Exists("Tazvik.Log")) << c.line;
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
+    ASSERT_EQ(log.size(), 1u) << c.line;
+    EXPECT_TRUE(std::regex_match(log[0], std::regex(kStamp + R"( node - pid \d+ not started: )" + Literal(c.line) + "\r")))
+        << log[0];
+  }
+}
+
+// Where standard output is the caller's own line (handle 1: a socket, or
+// a pseudo-terminal that adds the CR itself), the caller gets one plain
+// line to pass on, and the sysop's log says why.
+TEST(DropE2e, UnusableDropFileOnHandle1TellsTheCallerOneLine) {
+  const std::string told = "This door is not set up right. Please tell the sysop.";
+  const std::string why = "Drop file door32.sys line 9: \"soon\" is not a number";
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "pseudo-terminal" : "socket");
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    dir.Write("door32.sys", Door32("-1", "Wanda", "soon", "1", "1"));
+    OperatorTerminal pty;
+    LaunchPlan plan{.args = {"1", "-D", "door32.sys"}, .dir = dir.path};
+    if (terminal) {
+      plan.socket = false;
+      plan.beforeExec = pty.AsOwnTerminal();
+    } else {
+      plan.beforeExec = [] {
+        dup2(kLaunchHandle, 0);
+        dup2(kLaunchHandle, 1);
+      };
+    }
+    DoorProcess door(plan);
+    EXPECT_EQ(door.Wait(5000), 1);
+    std::string seen;
+    if (terminal) {
+      pty.Read(200);
+      seen = pty.seen;
+    } else {
+      door.Drain(50);
+      seen = door.received;
+    }
+    EXPECT_EQ(seen, told + "\r\n");
+    std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(std::regex_match(log[0], std::regex(kStamp + R"( node - pid \d+ not started: )" + Literal(why) + "\r")))
+        << log[0];
+    EXPECT_FALSE(dir.Exists("Kestrap.Tra"));
   }
 }
 

@@ -30,12 +30,14 @@ struct HangUpCase {
 
 TEST(Fault, CallerHangingUpAtAnyStageEndsTheDoorWithCodeOne) {
   const std::string stored = TableOfOne("10", "Ann");
+  // A hang-up at the name prompt keeps the score under the name so far.
+  const std::string nameless = TableOfOne("10", ""), halfTyped = TableOfOne("10", "An");
   const HangUpCase cases[] = {
       {"opening screen", "one_food", "", "OPENING", "", ""},
       {"mid-level, snake moving", "corridor", " 6", HeadAt(4, 2), "<32>6", ""},
       {"result box", "one_food", " 6", "Press any key...", "<32>6", ""},
-      {"name prompt", "crash", " 6..4. ", "Please enter your name : ", "<32>6..4.<32>", ""},
-      {"name half typed", "crash", " 6..4. An", Esc("[0;37;40;1m") + "An", "<32>6..4.<32>An", ""},
+      {"name prompt", "crash", " 6..4. ", "Please enter your name : ", "<32>6..4.<32>", nameless.c_str()},
+      {"name half typed", "crash", " 6..4. An", Esc("[0;37;40;1m") + "An", "<32>6..4.<32>An", halfTyped.c_str()},
       {"hall of fame", "crash", " 6..4. Ann\r", "FAME", "<32>6..4.<32>Ann<13>", stored.c_str()},
   };
   for (const HangUpCase& c : cases) {

@@ -1,6 +1,10 @@
 // Whole games on the real binary, started as a BBS starts a door: a
 // socketpair end as the handle, keys written in, the stream read out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <regex>
 
 #include "tests/support/e2e.h"
 
@@ -130,4 +134,77 @@ TEST(Game, DemonstrationPlaysTheRecordingWithoutGameOver) {
   EXPECT_EQ(door.received.find("GAMEOVER"), std::string::npos);
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>....6..4");
+}
+
+// A table shared through a symlink: the bulletins go beside the file it
+// points to; one that cannot be written there is named in the sysop's log,
+// and the game ends as ever.
+TEST(Game, BulletinsBesideTheSharedTableAndALogLineForOneNotWritten) {
+  TempDir dir, shared;
+  MakeGameDir(dir, {"crash"});
+  shared.Write("Tazvik.HiS", "");
+  ASSERT_EQ(symlink((shared.path + "/Tazvik.HiS").c_str(), (dir.path + "/Tazvik.HiS").c_str()), 0);
+  ASSERT_EQ(mkdir((shared.path + "/Tazvik-fame.txt").c_str(), 0755), 0);
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(kCrashKeys);
+  ASSERT_TRUE(ToNamePrompt(door));
+  EXPECT_TRUE(NameToTheEnd(door, "Ann\r"));
+  EXPECT_EQ(shared.Read("Tazvik.HiS").substr(0, 9), "10\r\nAnn\r\n");
+  EXPECT_TRUE(shared.Exists("Tazvik-fame.ans"));
+  EXPECT_TRUE(shared.Exists("Tazvik-fame.html"));
+  EXPECT_FALSE(dir.Exists("Tazvik-fame.ans"));
+  std::vector<std::string> log = SplitLines(dir.Read("Tazvik.Log"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[1].find(" bulletin " + shared.path + "/Tazvik-fame.txt not written: Is a directory\r"), std::string::npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" end: game over, exit code 0"), std::string::npos) << log[2];
+}
+
+// However the door ends, the caller's terminal is left clean: colours
+// reset and the cursor at the start of a line below everything drawn, so
+// what the BBS or the client shows next does not land in the picture.
+TEST(Game, EveryEndLeavesTheCallersTerminalClean) {
+  if (!AnsiScreenAvailable()) GTEST_SKIP() << "no terminal emulator to render with";
+  struct Case {
+    const char* how;
+    std::string keys;  // after the opening key
+    int code;
+  };
+  const Case cases[] = {
+      {"quit", "\x1bY", 0},
+      {"game over", "6..4", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    DoorProcess door(dir.path, {"%H"});
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    door.Send(" " + c.keys);
+    if (c.code == 0 && c.keys != "\x1bY") {
+      ASSERT_TRUE(ToNamePrompt(door));
+      door.Send("Ann\r");
+      ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+      door.Drain(300);
+      door.Send(" ");
+    }
+    EXPECT_EQ(door.Wait(5000), c.code);
+    door.Drain(50);
+    std::string stream = door.received;
+    std::string lastColour;
+    const std::regex colour("\x1b\\[[0-9;]*m");
+    for (std::sregex_iterator it(stream.begin(), stream.end(), colour), end; it != end; ++it)
+      lastColour = it->str();
+    EXPECT_EQ(lastColour, Esc("[0m"));
+    std::vector<std::string> screen = SplitLines(AnsiScreen(stream, "--attrs"));
+    ASSERT_EQ(screen.size(), 51u);
+    int lastDrawn = 0;
+    for (int row = 1; row <= 25; row++) {
+      if (screen[static_cast<size_t>(row - 1)].find_first_not_of(' ') != std::string::npos) lastDrawn = row;
+    }
+    int column = 0, row = 0;
+    ASSERT_EQ(sscanf(screen[50].c_str(), "cursor %d %d", &column, &row), 2) << screen[50];
+    EXPECT_EQ(column, 1);
+    EXPECT_GT(row, lastDrawn);
+  }
 }

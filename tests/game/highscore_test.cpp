@@ -1,6 +1,7 @@
 // The high-score table: files read, the total placed, the name asked, the
 // table written back and the hall of fame listed, for a table of files.
 #include <grp.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/highscore.h"
+#include "sys/os.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 
@@ -233,6 +236,28 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
 }
 
+// The drop file's name is offered at the prompt: a first letter replaces
+// it, Backspace edits it, Enter and ESC keep it.
+TEST(HighScore, TheOfferedNameIsReplacedEditedOrKept) {
+  struct Case {
+    std::string keys;
+    std::string stored;
+  };
+  const Case cases[] = {{"Bye\rk", "Bye"}, {"\b\bxel\rk", "BobSyxel"}, {"\rk", "BobSync"}, {"Bye\x1bk", "BobSync"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    PrepareDoor(dir, nullptr);
+    CallerName = Text30("BobSync");
+    ChangeDir cd(dir.path);
+    Wire wire;
+    DoorStuffKeys(Text(c.keys.c_str()));
+    UpdateHighScores(120, nullptr);
+    CallerName = Text30();
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 7 + c.stored.size()), "120\r\n" + c.stored + "\r\n");
+  }
+}
+
 // One end of a game in a child in dir, as the door's user when asked (and
 // we are root): the total, the keys (name, then the listing's key).
 // Returns the exit code (128 + signal when killed); report gets stdout.
@@ -250,6 +275,57 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
     EXPECT_EQ(EndGameInChild(dir.path, 10000, "Ann\rk", report, false), 106) << fixture;
     EXPECT_NE(report.find("Runtime error 106"), std::string::npos) << fixture;
     EXPECT_EQ(dir.Read("Tazvik.HiS"), before) << fixture;
+  }
+}
+
+// A caller who hangs up (the line gone, or SIGHUP from the BBS) at the
+// name prompt keeps the score under the name as it stands; the door still
+// ends as on any hang-up.
+TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
+  struct Case {
+    const char* offered;
+    std::string typed;  // before the hang-up
+    bool signal;        // SIGHUP rather than the line's end
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"Bob", "", false, "Bob"}, {"Bob", "Al", false, "Al"}, {"Bob", "\b", false, "Bo"},
+      {"", "Zo", false, "Zo"},   {"", "", false, ""},        {"Bob", "Al", true, "Al"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + (c.signal ? " SIGHUP" : ""));
+    TempDir dir;
+    dir.Write("Tazvik.Fam", kFam);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(20);
+      if (chdir(dir.path.c_str()) != 0) _exit(99);
+      ResetForGame();
+      DoorSetKeyTimeout(10000);
+      OsInstallSignals(1);
+      CallerName = Text30(c.offered);
+      Wire wire;
+      DoorStuffKeys(Text(c.typed.c_str()));
+      // The hang-up comes while the prompt waits for the next key.
+      bool signal = c.signal;
+      std::thread([signal] {
+        usleep(200000);
+        if (signal) {
+          kill(getpid(), SIGHUP);
+        } else {
+          DoorQueueKey(-1);
+        }
+      }).detach();
+      UpdateHighScores(120, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_TRUE(dir.Exists("Tazvik.HiS"));
+    EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 7 + c.stored.size()), "120\r\n" + c.stored + "\r\n");
   }
 }
 
@@ -287,7 +363,7 @@ int EndGameInChild(const std::string& dir, int32_t total, const std::string& key
     if (chdir(dir.c_str()) != 0) _exit(99);
     ResetForGame();
     DoorStuffKeys(Text(keys.c_str()));
-    UpdateHighScores(total, BulletinAfterRewrite);  // as the door wires it
+    UpdateHighScores(total, [](const HighScoreTable& table) { BulletinWriteBeside(table); });  // as the door wires it
     _exit(0);
   }
   close(out[1]);
@@ -360,8 +436,8 @@ TEST(HighScoreFile, DirectoryTheDoorMayNotWriteIn) {
 
 // A table shared by several door directories through a symlink: the
 // score goes to the shared target, the link stays a link, the target keeps
-// its mode, and the lock lives beside the target, where every directory
-// sharing it finds the same one.
+// its mode, and the lock and the bulletins live beside the target, where
+// every directory sharing it finds the same ones.
 TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   TempDir shared, door;
   shared.CopyFixture("hiscore/full_1500_down_to_100.his", "Tazvik.HiS");
@@ -383,10 +459,10 @@ TEST(HighScoreFile, SymlinkedTableIsWrittenThrough) {
   EXPECT_TRUE(S_ISLNK(ModeOf(link)));
   EXPECT_EQ(shared.Read("Tazvik.HiS"), HisFile(Insert(FullTable(), 2, Entry{1450, "Kim", ""})));
   EXPECT_EQ(ModeOf(target) & 07777, 0640u);
-  EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik.HiS", "Tazvik.Lck"}));
-  // The bulletins are the door directory's own.
-  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik-fame.ans", "Tazvik-fame.html", "Tazvik-fame.txt",
-                                                          "Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
+  // The bulletins go beside the table's real file.
+  EXPECT_EQ(Entries(shared.path), (std::vector<std::string>{"Tazvik-fame.ans", "Tazvik-fame.html", "Tazvik-fame.txt",
+                                                            "Tazvik.HiS", "Tazvik.Lck"}));
+  EXPECT_EQ(Entries(door.path), (std::vector<std::string>{"Tazvik.Fam", "Tazvik.HiS", "Tazvik.Wow"}));
 }
 
 // The replacement keeps the table's group where the door's user may set

@@ -41,6 +41,26 @@ static void MarkStdout() {
   (void)ignored;
 }
 
+// A procedure taken out again (the name prompt's, once it is answered)
+// does not run; the others keep their order.
+TEST(RtProgramEnd, ARemovedExitProcDoesNotRun) {
+  TempDir dir;
+  gOrderFile = dir.path + "/order";
+  std::string out;
+  int code = RunInChild(
+      [] {
+        RtAddExitProc(MarkA);
+        RtAddExitProc(MarkB);
+        RtAddExitProc(MarkC);
+        RtRemoveExitProc(MarkB);
+        RtRemoveExitProc(MarkB);
+        RtExit(3);
+      },
+      out);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(dir.Read("order"), "CA");
+}
+
 TEST(RtProgramEnd, FatalRunsExitProcsThenReports) {
   TempDir dir;
   gOrderFile = dir.path + "/order";

@@ -27,6 +27,9 @@ struct Entry {
   std::string name;
 };
 
+// What the door does after a rewrite, less the log.
+void WriteBeside(const HighScoreTable& table) { BulletinWriteBeside(table); }
+
 HighScoreTable Table(const std::vector<Entry>& entries) {
   HighScoreTable t;
   for (int i = 0; i < kHighScoreEntries; i++) {
@@ -102,6 +105,9 @@ TEST_P(BulletinTable, AnsDrawsTheHallOfFameWithoutScrolling) {
   ResetAll();
   MirrorDraw(ans);
   EXPECT_EQ(ConsoleScrolls(), 0u);
+  // The screen's hint means nothing outside the door.
+  EXPECT_NE(dir.Read("Tazvik.Fam").find("Press any key"), std::string::npos);
+  EXPECT_EQ(ConsoleDump(false).find("Press any key"), std::string::npos);
   for (int y = 1; y <= kConsoleRows; y++) {
     for (int x = 1; x <= kConsoleColumns; x++) {
       ConsoleCell want = picture.cells[y - 1][x - 1], got = ConsoleCellAt(x, y);
@@ -185,6 +191,26 @@ TEST(Bulletin, HtmlIsOnePageWithTheGlyphsAndNothingFromOutside) {
   EXPECT_NE(html.find("<i>B</i><i>j</i><i>ö</i><i>r</i><i>n</i>"), std::string::npos);  // the picture
   EXPECT_NE(html.find("<li>900 Björn ▒█</li>"), std::string::npos);                      // the list
   EXPECT_NE(html.find("<li>800 ╔═╗ Françoise</li>"), std::string::npos);
+  EXPECT_EQ(html.find("<i>P</i><i>r</i><i>e</i><i>s</i><i>s</i>"), std::string::npos);  // no "Press any key"
+}
+
+// Only the hint goes, wherever a sysop's screen puts it and however it
+// goes on; the rest of its row stays.
+TEST(Bulletin, PressAnyKeyIsLeftOutOfThePicture) {
+  ResetAll();
+  TempDir dir;
+  dir.Write("Tazvik.Fam", Esc("[0;37;44m") + Esc("[2J") + Esc("[22;5H") + "Best of all  press any key to go on  Bye" +
+                              Esc("[25;30H") + "Press any key...");
+  ConsoleSnapshot picture;
+  BulletinPicture(Table({{5, "X"}}), dir.path, picture);
+  ResetAll();
+  MirrorDraw(BulletinAns(picture));
+  std::string row(80, ' ');
+  row.replace(4, 11, "Best of all");
+  row.replace(41, 3, "Bye");
+  EXPECT_EQ(ConsoleRowText(22), row);
+  EXPECT_EQ(ConsoleRowText(25), std::string(80, ' '));
+  EXPECT_EQ(ConsoleCellAt(30, 25).attr & 0x70, 0x10);  // the background stays
 }
 
 // A name is the caller's own text: in the page it stays text, in the list
@@ -212,14 +238,14 @@ TEST(Bulletin, WrittenBesideTheTableWhenItChanges) {
   {
     Wire wire;
     DoorStuffKeys(Text("k"));
-    UpdateHighScores(0, BulletinAfterRewrite);  // enters no table
+    UpdateHighScores(0, WriteBeside);  // enters no table
     wire.Take();
   }
   for (const char* name : {kBulletinAns, kBulletinText, kBulletinHtml}) EXPECT_FALSE(dir.Exists(name)) << name;
 
   Wire wire;
   DoorStuffKeys(Text("Bj\x94rn\rk"));
-  UpdateHighScores(120, BulletinAfterRewrite);
+  UpdateHighScores(120, WriteBeside);
   std::string sent = wire.Take();
   EXPECT_EQ(sent.find("Tazvik hall of fame"), std::string::npos);  // nothing of it went to the caller
   EXPECT_EQ(sent.find("<!DOCTYPE"), std::string::npos);
@@ -244,6 +270,29 @@ TEST(Bulletin, WrittenBesideTheTableWhenItChanges) {
       },
       &left);
   EXPECT_TRUE(left.empty());
+}
+
+// With the table shared through a symlink, the bulletins go beside the
+// file it points to, drawn from the door's own screen; what cannot be
+// written there is named with the reason.
+TEST(Bulletin, BesideTheTablesRealFile) {
+  ResetAll();
+  TempDir door, shared;
+  door.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Fam", "Tazvik.Fam");
+  shared.Write("Tazvik.HiS", "");
+  ASSERT_EQ(symlink((shared.path + "/Tazvik.HiS").c_str(), (door.path + "/Tazvik.HiS").c_str()), 0);
+  ChangeDir cd(door.path);
+  EXPECT_EQ(BulletinWriteBeside(Table({{10, "Ann"}})), "");
+  for (const char* name : {kBulletinAns, kBulletinText, kBulletinHtml}) {
+    EXPECT_TRUE(shared.Exists(name)) << name;
+    EXPECT_FALSE(door.Exists(name)) << name;
+  }
+  EXPECT_NE(shared.Read(kBulletinAns).find("H A L L"), std::string::npos);  // the door's screen
+
+  ASSERT_EQ(unlink((shared.path + "/" + kBulletinText).c_str()), 0);
+  ASSERT_EQ(mkdir((shared.path + "/" + kBulletinText).c_str(), 0755), 0);
+  EXPECT_EQ(BulletinWriteBeside(Table({{10, "Ann"}})),
+            "bulletin " + shared.path + "/" + kBulletinText + " not written: Is a directory");
 }
 
 // A bulletin that cannot be written costs neither the score nor the game;
