@@ -49,7 +49,7 @@ TEST_F(TimeLeftTest, NoLimitNeverEnds) {
     DoorSetTimeLimit(none);
     OsSleep(5);
     EXPECT_EQ(DoorSecondsLeft(), -1);
-    EXPECT_EQ(DoorTimeWarning(), 0);
+    EXPECT_EQ(DoorTakeTimeWarning(), 0);
     DoorStuffKeys(Text("k"));
     EXPECT_EQ(DoorReadKey(), 'k');
     EXPECT_FALSE(TimeUp);
@@ -69,8 +69,8 @@ TEST_F(TimeLeftTest, WarningsAtFiveAndAtOneMinute) {
     DoorSetTimeUnit(2);
     DoorSetTimeLimit(c.limit);
     std::vector<int32_t> seen;
-    while (!TimeUp) {
-      if (int32_t minutes = DoorTimeWarning()) seen.push_back(minutes);
+    while (!DoorCheckTimeUp()) {
+      if (int32_t minutes = DoorTakeTimeWarning()) seen.push_back(minutes);
       OsSleep(3);
     }
     EXPECT_EQ(seen, c.warnings) << c.limit;
