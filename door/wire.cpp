@@ -168,6 +168,9 @@ static void OnTelnet(telnet_t*, telnet_event_t* event, void* user) {
     case TELNET_EV_SEND:
       f.reply(f.context, reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
       break;
+    case TELNET_EV_COMPRESS:
+      f.inflating = event->compress.state != 0;
+      break;
     default:
       break;
   }
@@ -185,6 +188,7 @@ void DoorFilterStart(DoorKeyFilter& f, const DoorLine& line, DoorKeySink keys, D
   DoorFilterEnd(f);
   f.line = line;
   f.afterCr = false;
+  f.inflating = false;
   f.have = 0;
   f.keys = keys;
   f.reply = reply;
@@ -196,11 +200,32 @@ void DoorFilterStart(DoorKeyFilter& f, const DoorLine& line, DoorKeySink keys, D
   telnet_negotiate(f.telnet, TELNET_WILL, TELNET_TELOPT_SGA);
 }
 
+// A caller's IAC SB COMPRESS2 IAC SE makes libtelnet inflate everything
+// after it, asked for or not, whatever the flags: TELNET_FLAG_PROXY would
+// only take away the option bookkeeping that refuses what the door does
+// not offer. The door never agrees to compression, so the marker must
+// change nothing. Bytes go in one at a time, so nothing after the marker
+// has reached the inflater when it starts, and this complete zlib stream
+// of nothing ends it at once.
+static const char kEmptyDeflate[] = {0x78, '\x9c', 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+
+static void TelnetByte(DoorKeyFilter& f, uint8_t b) {
+  const char c = static_cast<char>(b);
+  telnet_recv(f.telnet, &c, 1);
+  if (!f.inflating) return;
+  telnet_recv(f.telnet, kEmptyDeflate, sizeof kEmptyDeflate);
+  // A marker cut short by another command: without the inflater libtelnet
+  // would read that command's byte at once; it gets it now instead.
+  if (b != TELNET_SE) telnet_recv(f.telnet, &c, 1);
+}
+
 void DoorFilterBytes(DoorKeyFilter& f, const uint8_t* bytes, size_t count) {
-  if (f.telnet != nullptr) {
-    telnet_recv(f.telnet, reinterpret_cast<const char*>(bytes), count);
-  } else {
-    for (size_t i = 0; i < count; i++) DataByte(f, bytes[i]);
+  for (size_t i = 0; i < count; i++) {
+    if (f.telnet != nullptr) {
+      TelnetByte(f, bytes[i]);
+    } else {
+      DataByte(f, bytes[i]);
+    }
   }
 }
 

@@ -8,9 +8,11 @@
 //
 // Input: a DoorKeyFilter turns the bytes read from the connection into
 // keys: telnet commands are consumed (and answered through the reply
-// sink), the LF or NUL that follows a CR is dropped as the second half of
-// one Enter, UTF-8 characters become code page 437 keys, VT key sequences
-// become the local keyboard's extended keys (0 and a scan code).
+// sink), and no subnegotiation changes how later bytes are read (the door
+// agrees to no compression); the LF or NUL that follows a CR is dropped as
+// the second half of one Enter, UTF-8 characters become code page 437
+// keys, VT key sequences become the local keyboard's extended keys (0 and
+// a scan code).
 //
 // No I/O of its own; only DoorFilterStart can end the process (error 203
 // when the telnet state cannot be allocated). The encoder's state
@@ -51,6 +53,7 @@ using DoorReplySink = void (*)(void* context, const uint8_t* bytes, size_t count
 struct DoorKeyFilter {
   DoorLine line;
   telnet_t* telnet = nullptr;
+  bool inflating = false;  // libtelnet took the caller's word that compression began
   bool afterCr = false;    // the last data byte was a CR
   uint8_t held[40] = {};   // the start of a key not yet complete
   size_t have = 0;

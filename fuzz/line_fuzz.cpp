@@ -4,7 +4,9 @@
 // Checked: cutting the bytes into reads never changes the keys; a key is
 // handed out as one code, or as 0 and a nonzero scan code and then only
 // with VT keys; everything the filter sends back is telnet commands, and
-// only on a telnet line. The encoder: on telnet every 255 it sends is
+// only on a telnet line; the caller's compression marker (a subnegotiation
+// the door never agreed to) ahead of the bytes changes neither the keys
+// nor the replies. The encoder: on telnet every 255 it sends is
 // doubled; on a UTF-8 line the text read back through a UTF-8 filter is
 // the text that was sent (less the second byte of each two-byte Enter).
 #include <cstddef>
@@ -72,6 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Caught pieces = Filter(line, data, size, static_cast<uint8_t>(cut | 1));
   FUZZ_CHECK(whole.keys == pieces.keys);
   FUZZ_CHECK(whole.replies == pieces.replies);
+  if (line.telnet) {
+    static const uint8_t kMarker[] = {0xFF, 0xFA, 0x56, 0xFF, 0xF0};  // IAC SB COMPRESS2 IAC SE
+    std::string marked(reinterpret_cast<const char*>(kMarker), sizeof kMarker);
+    marked.append(reinterpret_cast<const char*>(data), size);
+    Caught after = Filter(line, reinterpret_cast<const uint8_t*>(marked.data()), marked.size(), cut);
+    FUZZ_CHECK(after.keys == whole.keys);
+    FUZZ_CHECK(after.replies == whole.replies);
+  }
 
   DoorWireReset();
   std::string wire;

@@ -16,6 +16,8 @@ have python3 || need_pkgs+=(python3)
 have node || need_pkgs+=(nodejs)
 have npm || need_pkgs+=(npm)
 have java || need_pkgs+=(default-jre-headless)
+# The manual pages' lint and layout test.
+have mandoc || need_pkgs+=(mandoc)
 # The HTML tests and `make screenshots`: the browser, a monospace font
 # with the code page 437 glyphs, and libpng to read the screenshots.
 # libtelnet-dev and zlib1g-dev: the static archives the door links for

@@ -44,7 +44,8 @@ for folder in LAYERS:
         if not target.endswith(".dir") or not os.path.isdir(tdir):
             continue
         for name in os.listdir(tdir):
-            if name.endswith(".cpp.o") and name != "main.cpp.o":
+            # An object whose source is gone is a leftover of an older tree.
+            if name.endswith(".cpp.o") and name != "main.cpp.o" and os.path.exists(os.path.join(source, folder, name[:-2])):
                 objects[folder + "/" + name[:-2]] = os.path.join(tdir, name)
 if not objects:
     print("no objects under " + build)

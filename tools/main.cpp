@@ -4,6 +4,8 @@
 // screen and level as a caller sees them.
 // tazvik-check --bulletins [DIR]: the hall-of-fame bulletins from DIR's
 // table, as a game writes them after every change to it.
+// tazvik-check --help: the usage, exit status 0; a command line it does
+// not understand gets the same usage with exit status 2.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +18,12 @@
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
 
-static int Usage() {
+static int Usage(int status) {
   std::printf("usage: tazvik-check [DIR]\n"
               "       tazvik-check --html OUT [DIR]\n"
-              "       tazvik-check --bulletins [DIR]\n");
-  return 2;
+              "       tazvik-check --bulletins [DIR]\n"
+              "       tazvik-check --help\n");
+  return status;
 }
 
 static int Bulletins(const std::string& dir) {
@@ -49,16 +52,18 @@ int main(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
   std::string out;
   int rest = 1;  // index of DIR
-  if (first == "--bulletins") {
+  if (first == "--help") {
+    return Usage(0);
+  } else if (first == "--bulletins") {
     rest = 2;
   } else if (first == "--html") {
-    if (argc < 3) return Usage();
+    if (argc < 3) return Usage(2);
     out = argv[2];
     rest = 3;
   } else if (first.rfind("--", 0) == 0) {
-    return Usage();
+    return Usage(2);
   }
-  if (argc > rest + 1) return Usage();
+  if (argc > rest + 1) return Usage(2);
   std::string dir = argc == rest + 1 ? argv[rest] : ".";
   ConsoleSetup();
   if (first == "--bulletins") return Bulletins(dir);

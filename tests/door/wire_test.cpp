@@ -78,6 +78,20 @@ static const FilterCase kFilterCases[] = {
     {"other commands are no keys", kTelnet, {"a\xff\xf1\xff\xf6\xff\xf3" "b"}, false, "ab"},
     {"CR NUL on telnet", kTelnet, {B("n\r\0"), "m"}, false, "n\rm"},
     {"CR and LF in two reads on telnet", kTelnet, {"\r", "\n"}, false, "\r"},
+    // A caller's compression marker (IAC SB COMPRESS2 IAC SE): the door
+    // agreed to none, so every byte after it is still a key.
+    {"unasked compression marker", kTelnet, {"a\xff\xfa\x56\xff\xf0" "bcd"}, false, "abcd"},
+    {"compression marker byte by byte", kTelnet, {"a", "\xff", "\xfa", "\x56", "\xff", "\xf0", "b", "c"}, false, "abc"},
+    {"compression marker cut across reads", kTelnet, {"a\xff\xfa", "\x56\xff", "\xf0" "b", "c"}, false, "abc"},
+    {"compression asked for, refused, then the marker", kTelnet, {"\xff\xfd\x56" "a\xff\xfa\x56\xff\xf0" "bc"}, false,
+     "abc"},
+    {"compression offered, refused, then the marker", kTelnet, {"\xff\xfb\x56" "a", "\xff\xfa\x56\xff\xf0" "bc"}, false,
+     "abc"},
+    {"a zlib stream after the marker is keys", kTelnet, {"\xff\xfa\x56\xff\xf0" "x\x9c\x03", "x\x9c"}, false,
+     "x\x9c\x03x\x9c"},
+    {"the marker twice", kTelnet, {"\xff\xfa\x56\xff\xf0" "d\xff\xfa\x56\xff\xf0" "e"}, false, "de"},
+    {"the marker cut short by a command", kTelnet, {"a\xff\xfa\x56\xff\xf1" "b\xff\xfa\x56\xff\xfb\x01" "c"}, false,
+     "abc"},
     // UTF-8.
     {"UTF-8 to code page 437", kUtf8, {"\xc3\xa9\xe2\x96\x91\xc2\xa0" "a"}, false, "\x82\xb0\xff" "a"},
     {"UTF-8 split across reads", kUtf8, {"\xe2", "\x96", "\x88!"}, false, "\xdb!"},
@@ -110,6 +124,8 @@ static const FilterCase kFilterCases[] = {
      false,
      B("\0H\x82\r\b")},
     {"all options, IAC IAC is a broken UTF-8 byte", kAll, {"a\xff\xff" "b"}, false, "ab"},
+    {"all options, keys around the compression marker", kAll,
+     {"\x1b[", "\xff\xfa\x56\xff\xf0" "A\xc3", "\xff\xfa\x56\xff\xf0", "\xa9\r"}, false, B("\0H\x82\r")},
 };
 
 TEST(WireFilter, BytesInKeysOut) {
@@ -166,6 +182,32 @@ TEST(WireTelnet, AsksForCharacterModeFirstAndRefusesTheRest) {
   caught.replies.clear();
   Feed(f, "\xff\xfe\x01");
   EXPECT_EQ(caught.replies, "\xff\xfc\x01");
+  EXPECT_EQ(caught.keys, "");
+  DoorFilterEnd(f);
+}
+
+// The compression marker gets no answer and leaves the negotiation where
+// it was: what is refused stays refused, what is agreed stays agreed.
+TEST(WireTelnet, CompressionMarkerLeavesTheNegotiationAlone) {
+  Caught caught;
+  DoorKeyFilter f;
+  DoorFilterStart(f, kTelnet, CatchKeys, CatchReply, &caught);
+  Feed(f, "\xff\xfd\x01\xff\xfd\x03");
+  caught.replies.clear();
+  Feed(f, "\xff\xfd\x56\xff\xfb\x56");
+  EXPECT_EQ(caught.replies, "\xff\xfc\x56\xff\xfe\x56") << "WONT COMPRESS2, DONT COMPRESS2";
+  caught.replies.clear();
+  Feed(f, "\xff\xfa\x56\xff\xf0");
+  EXPECT_EQ(caught.replies, "");
+  // Asked again after it: the same refusals; the echo already agreed
+  // needs no answer.
+  Feed(f, "\xff\xfd\x56\xff\xfb\x56\xff\xfd\x01");
+  EXPECT_EQ(caught.replies, "\xff\xfc\x56\xff\xfe\x56");
+  // A marker cut short by the client's offer to echo: the offer is read
+  // and refused as if no marker had come.
+  caught.replies.clear();
+  Feed(f, "\xff\xfa\x56\xff\xfb\x01");
+  EXPECT_EQ(caught.replies, "\xff\xfe\x01") << "DONT ECHO";
   EXPECT_EQ(caught.keys, "");
   DoorFilterEnd(f);
 }

@@ -1,6 +1,7 @@
 // Installing: `cmake --install` into a fresh prefix puts the two programs
-// in bin/ and the game files, and nothing else, in the door directory
-// share/tazvik, from which the installed door plays and checks clean.
+// in bin/, their manual pages in share/man/man6 and the game files, and
+// nothing else, in the door directory share/tazvik, from which the
+// installed door plays and checks clean.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -49,6 +50,7 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   }
   ASSERT_GE(shipped.size(), 15u);  // ten levels, four screens, the recording
   for (const std::string& name : shipped) expected.insert("share/tazvik/" + name);
+  for (const char* page : {"tazvik.6", "tazvik-check.6"}) expected.insert(std::string("share/man/man6/") + page);
   EXPECT_EQ(FilesUnder(inst.prefix.path), expected);
 
   for (const std::string& name : shipped) {

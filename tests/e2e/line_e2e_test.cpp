@@ -154,6 +154,45 @@ TEST(Line, QuitPromptWithAndWithoutVtKeys) {
   }
 }
 
+// A caller's compression marker (IAC SB COMPRESS2 IAC SE) the door never
+// asked for: the space after it still starts the game, whether it comes
+// in the same read or later, and compression asked for is refused.
+TEST(Line, UnaskedCompressionLeavesTheKeysAlone) {
+  const std::string marker = "\xff\xfa\x56\xff\xf0";
+  struct Case {
+    const char* what;
+    std::string asked;  // sent first, with the refusal it must get
+    std::string refused;
+    std::vector<std::string> writes;  // then, to the start of the game
+  };
+  const Case cases[] = {
+      {"marker and space in one read", "", "", {marker + " "}},
+      {"compression asked for, the marker, the space later", "\xff\xfd\x56\xff\xfb\x56", "\xff\xfc\x56\xff\xfe\x56",
+       {marker, " "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MakeCrashDir(dir, "OPENING");
+    DoorProcess door(dir.path, {"%H", "--telnet"});
+    ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
+    if (!c.asked.empty()) {
+      door.Send(c.asked);
+      ASSERT_NE(door.WaitFor(c.refused, 5000), std::string::npos) << "WONT and DONT COMPRESS2";
+    }
+    for (const std::string& w : c.writes) {
+      door.Send(w);
+      door.Drain(100);
+    }
+    ASSERT_NE(door.WaitFor("{}", 5000), std::string::npos) << "the game started";
+    door.Send("\x1b");
+    ASSERT_NE(door.WaitFor(kQuitPrompt, 5000), std::string::npos);
+    door.Send("Y");
+    EXPECT_EQ(door.Wait(5000), 0);
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32><27>Y");
+  }
+}
+
 // A local game (handle 0) on a terminal: its arrow keys steer too.
 TEST(Line, LocalArrowsSteer) {
   TempDir dir;

@@ -1,7 +1,8 @@
 // The level checker: the shipped directory passes, and each way a sysop
 // can break a door directory is reported, as a problem (exit status 1)
 // or, when the game still plays, as a note. The table of areas the game
-// draws over is held to the drawing, the content scripts and the README.
+// draws over is held to the drawing, the content scripts and the designer's
+// guide.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -296,7 +297,7 @@ TEST(Checker, DirectoryThatCannotBeReadIsOneProblem) {
   EXPECT_EQ(out, "problem: " + dir.path + "/absent: cannot be read as a directory\n");
 }
 
-TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsExtraArgumentsAndUnknownOptions) {
+TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
   TempDir dir;
   MakePlayable(dir);
   std::string out;
@@ -305,15 +306,27 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndRejectsExtraArgumentsAndUnknownOpt
     EXPECT_EQ(RunCheck("", out), 0) << out;
   }
   EXPECT_EQ(out, ".: everything is playable\n");
-  EXPECT_EQ(RunCheck(Quote(dir.path) + " second", out), 2);
   const std::string usage =
       "usage: tazvik-check [DIR]\n"
       "       tazvik-check --html OUT [DIR]\n"
-      "       tazvik-check --bulletins [DIR]\n";
-  EXPECT_EQ(out, usage);
-  EXPECT_EQ(RunCheck("--bulletins " + Quote(dir.path) + " second", out), 2);
-  EXPECT_EQ(RunCheck("--colour", out), 2);
-  EXPECT_EQ(out, usage);
+      "       tazvik-check --bulletins [DIR]\n"
+      "       tazvik-check --help\n";
+  // Asked for, the usage is an answer (0); forced on a wrong command line,
+  // a refusal (2). Either way it is all that is printed.
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"--help", 0},
+      {Quote(dir.path) + " second", 2},
+      {"--bulletins " + Quote(dir.path) + " second", 2},
+      {"--html", 2},
+      {"--colour", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunCheck(c.args, out), c.status) << c.args;
+    EXPECT_EQ(out, usage) << c.args;
+  }
 }
 
 // The table of drawn-over areas against what uses it.
@@ -416,18 +429,19 @@ TEST(Areas, ContentScriptsReadTheTable) {
   EXPECT_EQ(out, expected);
 }
 
-// The README tells screen designers the same areas, in the checker's words.
-TEST(Areas, ReadmeNamesEachArea) {
-  std::string readme;
+// The designer's guide tells screen designers the same areas, in the
+// checker's words.
+TEST(Areas, DesignersGuideNamesEachArea) {
+  std::string guide;
   bool space = false;
-  for (char c : ReadFile(std::string(TAZVIK_SOURCE_DIR) + "/README.md")) {
+  for (char c : ReadFile(std::string(TAZVIK_SOURCE_DIR) + "/docs/designer.md")) {
     bool blank = c == ' ' || c == '\n';
-    if (!(blank && space)) readme += blank ? ' ' : c;
+    if (!(blank && space)) guide += blank ? ' ' : c;
     space = blank;
   }
   for (const ScreenArea& a : kScreenAreas) {
     std::string says = "on `" + std::string(a.screen) + "` " + CheckAreaWhere(a) + " (" + a.what;
-    EXPECT_NE(readme.find(says), std::string::npos) << "README.md does not say: " << says;
+    EXPECT_NE(guide.find(says), std::string::npos) << "docs/designer.md does not say: " << says;
   }
 }
 
