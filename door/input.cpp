@@ -230,15 +230,18 @@ void DoorSetTimeUnit(int32_t ms) { D.unitMs = ms > 0 ? ms : 1; }
 int32_t DoorSecondsLeft() {
   if (!D.timeLimited) return -1;
   int64_t leftMs = D.timeEndMs - OsMonotonicMs();
-  if (leftMs <= 0) {
-    TimeUp = true;
-    AbortFlag = true;
-    return 0;
-  }
+  if (leftMs <= 0) return 0;
   return static_cast<int32_t>((leftMs + D.unitMs - 1) / D.unitMs);
 }
 
-int32_t DoorTimeWarning() {
+bool DoorCheckTimeUp() {
+  if (DoorSecondsLeft() != 0) return false;
+  TimeUp = true;
+  AbortFlag = true;
+  return true;
+}
+
+int32_t DoorTakeTimeWarning() {
   int32_t left = DoorSecondsLeft();
   if (left <= 0) return 0;
   int stage = left <= 60 ? 2 : left <= 300 ? 1 : 0;
@@ -275,7 +278,7 @@ static uint8_t TimedOut() {
 
 // The next key, waiting at most the key time-out; ESC on abort.
 uint8_t DoorReadKey() {
-  if (AbortFlag || DoorSecondsLeft() == 0) return kEsc;
+  if (AbortFlag || DoorCheckTimeUp()) return kEsc;
   KeyQueue& q = Queue();
   if (q.count.load() == 0) {
     DoorCheckCarrier();
@@ -297,7 +300,7 @@ uint8_t DoorReadKey() {
   if (q.count.load() == 0) {
     DoorCheckCarrier();
     // The caller's time ran out during the wait: no key, no trace entry.
-    if (DoorSecondsLeft() == 0) return kEsc;
+    if (DoorCheckTimeUp()) return kEsc;
     return TimedOut();
   }
   uint8_t key;
@@ -334,14 +337,13 @@ bool DoorExtendedKeys() { return LocalMode || CallerLine.vtKeys; }
 
 uint16_t DoorReadKeyCode() { return DoorExtendedKeys() ? DoorReadKeyExt() : DoorReadKey(); }
 
-int16_t DoorKeysWaiting() {
-  // Only the play loop polls: once the caller is gone there is nothing left
-  // to play for, whatever keys are still queued.
+int16_t DoorKeysWaiting() { return static_cast<int16_t>(Queue().count.load()); }
+
+void DoorEndIfCallerGone() {
   if (Queue().callerGone.load()) DoorEnd(kDoorEndHangUp, 1);
-  DoorSecondsLeft();  // the play loop's only look at the caller's time
-  TraceKeepUp(false);
-  return static_cast<int16_t>(Queue().count.load());
 }
+
+void DoorTraceKeepUp() { TraceKeepUp(false); }
 
 // Only the main thread ever waits, and it is busy here: nobody to wake.
 void DoorStuffKeys(const Text& text) {

@@ -5,10 +5,15 @@
 // at most a second later, and before every wait for a key).
 // Calls that can end the program (exit code 1: the caller is gone or
 // silent past the time-out): DoorReadKey, DoorReadKeyExt, DoorReadKeyCode,
-// DoorKeysWaiting, DoorCheckIdle, DoorCheckCarrier, DoorEnd; DoorOpen ends
-// with a runtime error when the reader thread cannot start.
-// The key queue (its lock and its wait) is the only state shared between
-// the two threads; everything else here is main-thread only.
+// DoorEndIfCallerGone, DoorCheckIdle, DoorCheckCarrier, DoorEnd; DoorOpen
+// ends with a runtime error when the reader thread cannot start.
+// Shared between the two threads: the key queue, under its lock and with
+// its wait; the connection's send (door/connection.h: one lock around
+// every send); and what DoorOpen sets before it starts the reader and
+// never changes after (LocalMode, CommHandle, CallerLine, and the key
+// filter, which only the reader touches from then on): the thread start
+// orders those writes before every read of the reader. Everything else
+// here is main-thread only.
 #pragma once
 #include <cstdint>
 
@@ -30,17 +35,21 @@ extern bool LocalView;
 constexpr int32_t kDoorKeyTimeoutMs = 120000;
 
 
-// The caller's time for this call, counted from DoorSetTimeLimit. When it
-// has run out, TimeUp and AbortFlag are raised: a key wait ends at once
-// (DoorReadKey answers ESC, untraced) and the game unwinds to its end.
+// The caller's time for this call, counted from DoorSetTimeLimit. Once
+// DoorCheckTimeUp finds it over (DoorReadKey and the play loop look),
+// TimeUp and AbortFlag are raised: a key wait ends at once (DoorReadKey
+// answers ESC, untraced) and the game unwinds to its end.
 extern bool TimeUp;
 // Seconds from now; 0 or less: no limit.
 void DoorSetTimeLimit(int32_t seconds);
-// Seconds left (rounded up), -1 without a limit; raises TimeUp at 0.
+// Seconds left (rounded up; 0 once over), -1 without a limit.
 int32_t DoorSecondsLeft();
+// Raises TimeUp and AbortFlag when the caller's time is over; true then.
+bool DoorCheckTimeUp();
 // Whole minutes left (rounded up) the first time the time left is at or
-// below 5 minutes and again at or below 1 minute; 0 otherwise.
-int32_t DoorTimeWarning();
+// below 5 minutes and again at or below 1 minute; 0 otherwise. Each
+// warning is taken once: the call marks it given.
+int32_t DoorTakeTimeWarning();
 // Tests: the length of one "second" of the time limit in milliseconds.
 void DoorSetTimeUnit(int32_t ms);
 constexpr int kDoorQueueSize = 255;
@@ -59,8 +68,14 @@ bool DoorExtendedKeys();
 // are possible, so no scan code is ever read as a key of its own;
 // DoorReadKey otherwise.
 uint16_t DoorReadKeyCode();
-// The keys queued; also notices the end of the caller's time.
+// The keys queued.
 int16_t DoorKeysWaiting();
+// The play loop's look at the line: ends the program with exit code 1
+// once the caller has hung up, whatever keys are still queued (there is
+// nothing left to play for).
+void DoorEndIfCallerGone();
+// The play loop's step: the trace written out once it is a second behind.
+void DoorTraceKeepUp();
 // Queues the text as if typed (cut at a full queue).
 void DoorStuffKeys(const Text& text);
 // Exit procedure: closes the trace file.

@@ -123,7 +123,7 @@ static void DrawAt(const Cell& cell, const char* text) {
 // The caller's time running short, told on the row below the playfield;
 // the snake's colour is set again for the step's drawing.
 static void WarnTimeLeft() {
-  int32_t minutes = DoorTimeWarning();
+  int32_t minutes = DoorTakeTimeWarning();
   if (minutes == 0) return;
   Text text(NumberText(minutes));
   text.Append(minutes == 1 ? " minute left for this call" : " minutes left for this call");
@@ -156,6 +156,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
 
   do {
     OsSleep(pace);
+    DoorCheckTimeUp();
     WarnTimeLeft();
     Cell previous = head;
     if (direction != ' ') {
@@ -163,6 +164,9 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
       // Outside the grid counts as wall, so a gap in a border stops the snake.
       if (BoardCell(next.column, next.row) != kCellWall) head = next;
     }
+    DoorEndIfCallerGone();
+    DoorCheckTimeUp();
+    DoorTraceKeepUp();
     // Once the time is up DoorReadKey answers ESC: not a quit request.
     if (DoorKeysWaiting() > 0 && !AbortFlag) {
       uint16_t key = DoorReadKeyCode();
@@ -186,6 +190,8 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
       crashed = true;
       // Keys pressed in panic during the animation must not dismiss the
       // game-over box unseen or fill the name.
+      DoorEndIfCallerGone();
+      DoorCheckTimeUp();
       int16_t typedBefore = DoorKeysWaiting();
       CrashAnimation(static_cast<int16_t>(2 * head.column - 1), head.row);
       DoorDropKeysAfter(typedBefore);

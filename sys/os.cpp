@@ -43,6 +43,29 @@ void OsIdleAgainIn(int ms) {
   if (gIdleAgainMs < 0 || ms < gIdleAgainMs) gIdleAgainMs = ms;
 }
 
+// The tests' manual clock; gManual is read on every thread.
+static std::atomic<bool> gManual{false};
+static std::atomic<int64_t> gManualNowMs{0};
+// Waits on this thread move the manual clock instead of waiting.
+static thread_local bool tManualOwner = false;
+
+void OsClockUseManual(int64_t startMs) {
+  gManualNowMs.store(startMs);
+  tManualOwner = true;
+  gManual.store(true);
+}
+
+void OsClockUseReal() {
+  gManual.store(false);
+  tManualOwner = false;
+}
+
+void OsClockAdvance(int64_t ms) {
+  if (ms > 0) gManualNowMs.fetch_add(ms);
+}
+
+static bool WaitsAreManual() { return tManualOwner && gManual.load(); }
+
 // poll(), on the main thread woken by a termination signal as well, which
 // then ends the program. Restarted after other interruptions.
 static int PollMain(pollfd& p, int timeoutMs) {
@@ -54,8 +77,10 @@ static int PollMain(pollfd& p, int timeoutMs) {
     int n = wake >= 0 && !OsSignalled() ? 2 : 1;
     int left = timeoutMs < 0 ? -1 : static_cast<int>(deadline - OsMonotonicMs());
     if (timeoutMs >= 0 && left < 0) left = 0;
-    int r = poll(both, static_cast<nfds_t>(n), left);
+    bool manual = left >= 0 && WaitsAreManual();
+    int r = poll(both, static_cast<nfds_t>(n), manual ? 0 : left);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0 && manual) OsClockAdvance(left);
     if (r > 0 && both[0].revents == 0) {
       OsEndIfSignalled();
       continue;  // only the wake pipe, while the program is already ending
@@ -69,6 +94,10 @@ void OsSleep(int32_t ms) {
   OsIdle();
   OsEndIfSignalled();
   if (ms <= 0) return;
+  if (WaitsAreManual()) {
+    OsClockAdvance(ms);
+    return;
+  }
   if (OsSignalWakeFd() >= 0 && !OsSignalled()) {
     // Sleeping on the wake pipe: a signal cuts the sleep short.
     pollfd none{-1, 0, 0};
@@ -81,12 +110,21 @@ void OsSleep(int32_t ms) {
 }
 
 int64_t OsMonotonicMs() {
+  if (gManual.load()) return gManualNowMs.load();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
+  if (gManual.load()) {
+    int64_t ms = gManualNowMs.load() % 86400000;
+    hours = static_cast<int>(ms / 3600000);
+    minutes = static_cast<int>(ms / 60000 % 60);
+    seconds = static_cast<int>(ms / 1000 % 60);
+    hundredths = static_cast<int>(ms / 10 % 100);
+    return;
+  }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
@@ -268,10 +306,12 @@ bool OsPeerGone(int fd) {
 
 bool OsWaitReadable(int fd, int timeoutMs) {
   pollfd p{fd, POLLIN, 0};
+  bool manual = timeoutMs >= 0 && WaitsAreManual();
   int r;
   do {
-    r = poll(&p, 1, timeoutMs);
+    r = poll(&p, 1, manual ? 0 : timeoutMs);
   } while (r < 0 && errno == EINTR);
+  if (r == 0 && manual) OsClockAdvance(timeoutMs);
   return r > 0;
 }
 

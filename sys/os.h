@@ -34,6 +34,17 @@ int64_t OsMonotonicMs();
 // Local time of day.
 void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 
+// Tests: a clock that moves only when the program waits. From
+// OsClockUseManual on, OsMonotonicMs reads it (startMs, then on) and
+// OsTimeOfDay takes it as milliseconds since midnight, on every thread.
+// OsSleep and every timed wait of sys/ on the thread that turned it on
+// look once without waiting and move it on by what they would have
+// waited; other threads still wait in real time. OsClockUseReal: back to
+// the real clock.
+void OsClockUseManual(int64_t startMs);
+void OsClockUseReal();
+void OsClockAdvance(int64_t ms);
+
 // Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
 void OsLocalStamp(char out[20]);
 

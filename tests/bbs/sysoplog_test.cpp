@@ -82,7 +82,7 @@ enum Way { kGameOver, kQuit, kDemo, kTimeUp, kNoLevel, kNoAnsi, kHangUp, kKeyTim
       LocalMode = false;
       CommHandle = static_cast<uint16_t>(fds[0]);
       DoorQueueKey(-1);
-      DoorKeysWaiting();
+      DoorEndIfCallerGone();
       break;
     case kKeyTimeout:
       DoorSetKeyTimeout(10);

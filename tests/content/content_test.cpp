@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "door/connection.h"
 #include "door/door.h"
+#include "door/input.h"
 #include "game/areas.h"
 #include "game/board.h"
+#include "game/flow.h"
 #include "game/screen.h"
 #include "tests/support/harness.h"
 
@@ -167,10 +170,10 @@ TEST(Demonstration, RecordingIsOneLineOfSteeringKeys) {
   EXPECT_EQ(keys.find_first_not_of("2468."), std::string::npos) << keys;
 }
 
-// The real door on the shipped files: DEMO plays the recording, clears
-// level 1 (the result box), takes a recorded key for the box and plays
-// level 2; the caller hanging up ends it with exit code 1 once the keys
-// already queued (the rest of the recording) are used up.
+// The demonstration in process on the manual clock: the recording clears
+// level 1 (the result box), a recorded key closes the box and level 2 is
+// played until the recording runs out. (The real binary's DEMO, paced by
+// the real clock, is in tests/e2e/demo_e2e_test.cpp.)
 TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
   TempDir dir;
   for (const char* name : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam", "Tazvik.Rec"}) {
@@ -180,36 +183,43 @@ TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
     std::string name = "Tazvik." + std::to_string(n);
     dir.CopyFixture(kContent + "/" + name, name);
   }
+  ManualClock clock;
+  ChangeDir cd(dir.path);
   // Level 2 exactly as LoadLevel draws it.
   std::string level2;
   {
     ResetAll();
     Wire wire;
-    ChangeDir cd(dir.path);
     ASSERT_TRUE(LoadLevel(Text("Tazvik.2")));
     level2 = wire.Take();
   }
   ASSERT_FALSE(level2.empty());
 
-  DoorProcess door(dir.path, {"%H", "DEMO"});
-  // The opening screen goes out byte for byte, then waits for a real key.
-  ASSERT_NE(door.WaitFor(ReadFile(kContent + "/Tazvik.Ope"), 5000), std::string::npos);
-  door.Send(" ");
-  size_t box = door.WaitFor("Well done !", 60000);
+  ResetForGame();
+  Wire wire;
+  DoorTraceForTest("Kestrap.Tra");
+  DemoMode = true;
+  DoorStuffKeys(Text(" "));  // the opening screen's key, as a caller types it
+  RunGame(GameHooks{});
+  DemoMode = false;
+  DoorExitHook();
+  const std::string sent = wire.Take();
+
+  ASSERT_NE(sent.find(ReadFile(kContent + "/Tazvik.Ope")), std::string::npos);
+  size_t box = sent.find("Well done !");
   ASSERT_NE(box, std::string::npos) << "level 1 was not cleared";
-  size_t field = door.WaitFor(level2, 10000, box);
+  size_t field = sent.find(level2, box);
   ASSERT_NE(field, std::string::npos) << "level 2 was not drawn after the box";
-  // The snake moves in level 2: a head drawn after the field.
-  ASSERT_NE(door.WaitFor("{}", 20000, field + level2.size()), std::string::npos);
-  // A caller who hangs up mid-level ends the demonstration at once.
-  door.HangUp();
-  EXPECT_EQ(door.Wait(5000), 1);
-  // The door took the opening key, then the recorded keys in order.
+  EXPECT_NE(sent.find("{}", field + level2.size()), std::string::npos) << "no step in level 2";
+  // The door took the opening key, then the whole recording in order;
+  // with no key left the idle limit ended the level (an abort in process,
+  // its ESC traced).
   std::string rec = ReadFile(kContent + "/Tazvik.Rec");
-  std::string trace = dir.Read("Kestrap.Tra");
-  ASSERT_EQ(trace.substr(0, 4), "<32>");
-  EXPECT_EQ(trace.substr(4), rec.substr(0, trace.size() - 4));
+  std::string keys = rec.substr(0, rec.size() - 2);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>" + keys + "<27>");
+  EXPECT_GE(clock.Elapsed(), kDoorKeyTimeoutMs);
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
+  ResetAll();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Sending to a caller who stops reading: on a socket, a pipe and a
 // terminal the send gives up after the stall limit instead of waiting
 // forever, leaves the shared descriptor's flags alone, carries on once the
-// caller reads again, and tells a hang-up apart. A caller who reads
-// slowly but steadily is never cut off.
+// caller reads again, and tells a hang-up apart (on the manual clock, so
+// the limit is met to the millisecond). A caller who reads slowly but
+// steadily is never cut off: that one runs on the real clock, paced by a
+// reader thread of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "sys/os.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -80,6 +83,7 @@ class SendTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(SendTest, StalledCallerEndsTheSendAndTheFlagsStayAlone) {
+  ManualClock clock;
   Connection c = Open(GetParam());
   ASSERT_GE(c.door, 0);
   const int flagsBefore = fcntl(c.door, F_GETFL);
@@ -97,8 +101,7 @@ TEST_P(SendTest, StalledCallerEndsTheSendAndTheFlagsStayAlone) {
     sent += block.size();
   }
   EXPECT_EQ(r, kOsSendStalled) << "after " << sent << " bytes";
-  EXPECT_GE(lastCall, kStallMs);
-  EXPECT_LT(lastCall, 5000);
+  EXPECT_EQ(lastCall, kStallMs);
   EXPECT_EQ(fcntl(c.door, F_GETFL), flagsBefore) << "the BBS's descriptor must keep its flags";
 
   // Once the caller reads again, the door is heard again.
@@ -123,7 +126,7 @@ TEST_P(SendTest, StalledCallerEndsTheSendAndTheFlagsStayAlone) {
     r = OsSend(c.door, reinterpret_cast<const uint8_t*>(block.data()), block.size(), 60000);
   }
   EXPECT_EQ(r, kOsSendGone);
-  EXPECT_LT(Since(start), 5000);
+  EXPECT_EQ(Since(start), 0) << "not one wait";
   close(c.door);
 }
 

@@ -224,7 +224,7 @@ TEST_F(InputTest, TimeOutWithHaltEndsWithCode1) {
 
 // ---------------------------------------------------------------- caller gone
 
-enum GoneProbe { kProbeReadKey, kProbeKeysWaiting, kProbeWrite, kProbeReadLine };
+enum GoneProbe { kProbeReadKey, kProbePlayLoop, kProbeWrite, kProbeReadLine };
 
 // The caller hangs up with keys still queued: the prompts hand them out
 // first (a name typed ahead is kept), then the probe ends the program at
@@ -237,8 +237,8 @@ static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
   RtAddExitProc(DoorExitHook);
   Feed("hi");
   DoorQueueKey(-1);
-  if (probe == kProbeKeysWaiting) {
-    DoorKeysWaiting();
+  if (probe == kProbePlayLoop) {
+    DoorEndIfCallerGone();
     _exit(50);
   }
   DoorWrite(Text("still here"));
@@ -248,8 +248,8 @@ static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
     case kProbeReadKey:
       DoorReadKey();
       break;
-    case kProbeKeysWaiting:
-      DoorKeysWaiting();
+    case kProbePlayLoop:
+      DoorEndIfCallerGone();
       break;
     case kProbeWrite:
       DoorWrite(Text("gone"));
@@ -262,11 +262,11 @@ static void HangUpThenProbe(const std::string& tracePath, GoneProbe probe) {
 }
 
 TEST_F(InputTest, CallerGoneEndsWithCode1) {
-  const GoneProbe probes[] = {kProbeReadKey, kProbeKeysWaiting, kProbeWrite, kProbeReadLine};
+  const GoneProbe probes[] = {kProbeReadKey, kProbePlayLoop, kProbeWrite, kProbeReadLine};
   for (GoneProbe probe : probes) {
     SCOPED_TRACE("probe " + std::to_string(probe));
     EXPECT_EXIT(HangUpThenProbe(dir.path + "/Kestrap.Tra", probe), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(dir.Read("Kestrap.Tra"), probe == kProbeKeysWaiting ? "" : "hi");
+    EXPECT_EQ(dir.Read("Kestrap.Tra"), probe == kProbePlayLoop ? "" : "hi");
   }
 }
 

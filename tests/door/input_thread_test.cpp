@@ -194,7 +194,7 @@ static void HangUpDuringOutput(const std::string& dir) {
   close(caller);
   for (;;) {
     DoorWrite(Text("frame"));
-    DoorKeysWaiting();
+    DoorEndIfCallerGone();
     OsSleep(10);
   }
 }

@@ -1,6 +1,7 @@
-// The caller's time limit in process, with a short time unit: a key wait
-// cut by it, the two warnings below the playfield, and the game ending
-// wherever it is with the score kept under the caller's name.
+// The caller's time limit in process, on the manual clock with a short
+// time unit: a key wait cut by it, the two warnings below the playfield,
+// and the game ending wherever it is with the score kept under the
+// caller's name.
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -16,6 +17,7 @@
 namespace {
 
 struct TimeLeftTest : ::testing::Test {
+  ManualClock clock;
   void SetUp() override { ResetAll(); }
   void TearDown() override {
     CallerName = Text30();
@@ -30,11 +32,8 @@ TEST_F(TimeLeftTest, KeyWaitEndsWhenTheTimeRunsOut) {
   DoorTraceForTest("trace");
   DoorSetTimeUnit(1);
   DoorSetTimeLimit(80);
-  int64_t start = OsMonotonicMs();
   EXPECT_EQ(DoorReadKey(), 27);
-  int64_t waited = OsMonotonicMs() - start;
-  EXPECT_GE(waited, 75);
-  EXPECT_LT(waited, 2000);
+  EXPECT_EQ(clock.Elapsed(), 80);
   EXPECT_TRUE(TimeUp);
   EXPECT_TRUE(AbortFlag);
   // Queued keys are not handed out any more, and nothing is traced.
@@ -50,7 +49,7 @@ TEST_F(TimeLeftTest, NoLimitNeverEnds) {
     DoorSetTimeLimit(none);
     OsSleep(5);
     EXPECT_EQ(DoorSecondsLeft(), -1);
-    EXPECT_EQ(DoorTimeWarning(), 0);
+    EXPECT_EQ(DoorTakeTimeWarning(), 0);
     DoorStuffKeys(Text("k"));
     EXPECT_EQ(DoorReadKey(), 'k');
     EXPECT_FALSE(TimeUp);
@@ -70,8 +69,8 @@ TEST_F(TimeLeftTest, WarningsAtFiveAndAtOneMinute) {
     DoorSetTimeUnit(2);
     DoorSetTimeLimit(c.limit);
     std::vector<int32_t> seen;
-    while (!TimeUp) {
-      if (int32_t minutes = DoorTimeWarning()) seen.push_back(minutes);
+    while (!DoorCheckTimeUp()) {
+      if (int32_t minutes = DoorTakeTimeWarning()) seen.push_back(minutes);
       OsSleep(3);
     }
     EXPECT_EQ(seen, c.warnings) << c.limit;
@@ -145,7 +144,7 @@ TEST_F(TimeLeftTest, GameEndsWhereverItIsWithTheScoreKept) {
     DoorSetTimeLimit(c.limitMs);
     int64_t start = OsMonotonicMs();
     RunGame(GameHooks{});
-    EXPECT_GE(OsMonotonicMs() - start, c.limitMs - 5) << c.where;
+    EXPECT_EQ(OsMonotonicMs() - start, c.limitMs) << c.where;
     EXPECT_EQ(DoorEndWhy, kDoorEndTimeUp) << c.where;
     const std::string sent = wire.Take();
     size_t notice = sent.find("Your time for this call is up.");

@@ -1,9 +1,10 @@
 // Level play driven by queued keys at the shortest pace: every step takes
 // at most one key, so a key string is a script of steps. The bytes on the
-// wire show each step's drawing exactly.
+// wire show each step's drawing exactly. Play runs on the manual clock:
+// the pace, the crash animation and the idle limit take no real time and
+// are met to the millisecond.
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 
@@ -88,6 +89,7 @@ struct Outcome {
 
 class PlayTest : public ::testing::Test {
  protected:
+  ManualClock clock_;
   void SetUp() override {
     ResetForGame();
     SetClock(10, 0, 0, 0);
@@ -214,26 +216,24 @@ TEST_F(PlayTest, LevelWithoutFoodEndsAfterOneStep) {
 
 // Every step sleeps the pace, and never less than 15 ms: from the
 // eleventh level on the pace drops below that, and without the floor the
-// snake would run as fast as the machine. A lower bound on wall time is
-// safe on a loaded machine.
+// snake would run as fast as the machine.
 TEST_F(PlayTest, EachStepSleepsThePaceButAtLeastFifteenMilliseconds) {
   const struct {
     int32_t pace;
     int32_t atLeastMs;
-  } cases[] = {{-20, 15}, {1, 15}, {14, 15}, {15, 15}, {40, 40}};
+  } cases[] = {{-20, 15}, {1, 15}, {14, 15}, {15, 15}, {16, 16}, {40, 40}};
   constexpr int kSteps = 4;  // one step per level without food
   for (const auto& c : cases) {
     dir_.CopyFixture("play/no_food.lvl", "Tazvik.1");
     ChangeDir cd(dir_.path);
     Wire wire;
-    auto start = std::chrono::steady_clock::now();
+    int64_t start = OsMonotonicMs();
     for (int i = 0; i < kSteps; i++) {
       ASSERT_TRUE(LoadLevel(Text("Tazvik.1")));
       int32_t points = 0, elapsed = 0;
       ASSERT_FALSE(PlayLevel(c.pace, points, elapsed));
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(ms, kSteps * c.atLeastMs) << "pace " << c.pace;
+    EXPECT_EQ(OsMonotonicMs() - start, kSteps * c.atLeastMs) << "pace " << c.pace;
   }
 }
 
@@ -303,8 +303,8 @@ TEST_P(IdleTest, SnakeAtRestEndsTheLevelAfterTheIdleLimit) {
   EXPECT_FALSE(o.crashed);
   EXPECT_TRUE(AbortFlag);
   EXPECT_EQ(BoardCell(c.column, 2), kCellSnake);
-  // One key per 15 ms step at least, then the whole limit without one.
-  EXPECT_GE(took, kLimitMs + 15 * static_cast<int64_t>(c.keys.size()));
+  // One key per 15 ms step, then the whole limit without one.
+  EXPECT_EQ(took, kLimitMs + 15 * static_cast<int64_t>(c.keys.size()));
   EXPECT_EQ(traceDir.Read("Kestrap.Tra"), c.keys + "<27>");
 }
 
@@ -332,9 +332,11 @@ TEST_F(PlayTest, AbsentCallerEndsTheDoorWithCodeOne) {
 }
 
 TEST(CrashAnimation, FortyFramesFromDarkGreyToWhite) {
+  ManualClock clock;
   ResetAll();
   Wire wire;
   CrashAnimation(7, 3);
+  EXPECT_EQ(clock.Elapsed(), 40 * 50);  // 50 ms a frame
   std::string want = Crash(7, 3);
   EXPECT_EQ(wire.Take(), want);
   ConsoleCell left = ConsoleCellAt(7, 3), right = ConsoleCellAt(8, 3);

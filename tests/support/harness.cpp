@@ -23,6 +23,7 @@
 #include "door/input.h"
 #include "door/mirror.h"
 #include "sys/exit.h"
+#include "sys/os.h"
 #include "text/codes.h"
 
 // ================================================================ in process
@@ -44,6 +45,12 @@ void ResetForGame(int32_t keyTimeoutMs) {
   HaltOnTimeout = false;
   DoorSetKeyTimeout(keyTimeoutMs);
 }
+
+ManualClock::ManualClock() { OsClockUseManual(kStartMs); }
+
+ManualClock::~ManualClock() { OsClockUseReal(); }
+
+int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - kStartMs; }
 
 Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) {
   LocalMode = false;

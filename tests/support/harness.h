@@ -21,6 +21,18 @@ void ResetAll();
 // the usual opening of a test of the game in process.
 void ResetForGame(int32_t keyTimeoutMs = 2000);
 
+// The manual clock (OsClockUseManual) while it lives, at 10:00:00.00 from
+// the start: sleeps and timed waits on this thread take no real time and
+// move it on instead. Make it before ResetAll, so the door's time marks
+// are taken on it.
+struct ManualClock {
+  static constexpr int64_t kStartMs = 10 * 3600000;
+  ManualClock();
+  ~ManualClock();
+  // Milliseconds it moved on since it was made.
+  int64_t Elapsed() const;
+};
+
 // A Capture attached as CommHandle (LocalMode off) while it lives. Take()
 // returns the bytes DoorWrite sent since the last Take(); with
 // kCaptureWrites, Writes() returns every DoorWrite as a record of its own
