@@ -89,7 +89,6 @@ enum OsConnectionKind { kOsConnNone, kOsConnSocket, kOsConnTerminal, kOsConnPipe
 OsConnectionKind OsConnectionKindOf(int fd);
 
 bool OsIsTerminal(int fd);
-bool OsIsValidFd(int fd);
 // True when both descriptors lead to the same open file or device.
 bool OsSameFile(int fdA, int fdB);
 // Columns and rows of a terminal; false when unknown.
@@ -116,7 +115,6 @@ long OsWriteSome(int fd, const uint8_t* bytes, size_t count);
 // Takes the exclusive lock on the descriptor's file without waiting; false
 // while another open of the file holds it. Released when closed.
 bool OsTryLock(int fd);
-void OsClose(int fd);
 
 // SIGPIPE and SIGXFSZ ignored; SIGWINCH sets a flag. SIGINT, SIGTERM and
 // SIGHUP are only recorded by their handler: the thread that called this
@@ -128,7 +126,6 @@ void OsInstallSignals(int terminateExitCode);
 bool OsSignalled();
 // Main thread: ends the program when a termination signal was recorded.
 void OsEndIfSignalled();
-bool OsOnMainThread();
 // Readable once a termination signal was recorded; -1 off the main thread
 // or before OsInstallSignals.
 int OsSignalWakeFd();

@@ -25,11 +25,6 @@ OsConnectionKind OsConnectionKindOf(int fd) {
 
 bool OsIsTerminal(int fd) { return isatty(fd) == 1; }
 
-bool OsIsValidFd(int fd) {
-  struct stat st{};
-  return fd >= 0 && fstat(fd, &st) == 0;
-}
-
 bool OsSameFile(int fdA, int fdB) {
   struct stat a{}, b{};
   if (fstat(fdA, &a) != 0 || fstat(fdB, &b) != 0) return false;
@@ -129,8 +124,4 @@ bool OsTryLock(int fd) {
     rc = flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   return rc == 0;
-}
-
-void OsClose(int fd) {
-  if (fd >= 0) close(fd);
 }

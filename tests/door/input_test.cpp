@@ -162,8 +162,7 @@ TEST_F(InputTest, ExtendedKeys) {
 
 TEST_F(InputTest, TimeOutWithoutHaltAborts) {
   StartTrace();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(100);
+  DoorSetKeyTimeout(100, true);
   Feed("x");
   EXPECT_EQ(DoorReadKey(), 'x');
   EXPECT_FALSE(AbortFlag);
@@ -197,7 +196,6 @@ static void TimeOutWithHalt(const std::string& tracePath) {
 }
 
 TEST_F(InputTest, TimeOutWithHaltEndsWithCode1) {
-  ASSERT_TRUE(HaltOnTimeout);
   EXPECT_EXIT(TimeOutWithHalt(dir.path + "/Kestrap.Tra"), ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "o<13>k");
 }
@@ -310,8 +308,7 @@ TEST_F(InputTest, ReadLineEditing) {
 
 TEST_F(InputTest, ReadLineEndsOnAbortWithTheTextRestored) {
   Wire wire;
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(100);
+  DoorSetKeyTimeout(100, true);
   Feed("C");
   Text line("AB");
   DoorReadLine(line, 30);
