@@ -13,7 +13,6 @@
 #include "text/codes.h"
 
 uint8_t TermMode = 1;
-uint8_t PromptRow = 24;
 bool DoorMirrorOnly = false;
 
 void DoorWrite(const Text& text) {

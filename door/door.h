@@ -15,8 +15,6 @@
 
 // 0 AVATAR, 1 ANSI, anything else: no codes at all.
 extern uint8_t TermMode;
-// Screen row of the game's one-line prompts.
-extern uint8_t PromptRow;
 // While set, DoorWrite feeds the mirror only and sends nothing: pictures
 // of screens drawn off the caller's sight. Main thread only (the reader
 // thread reads LocalMode, which therefore never changes mid-game).

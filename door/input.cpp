@@ -14,7 +14,6 @@
 #include "text/codes.h"
 
 bool AbortFlag = false;
-bool HaltOnTimeout = true;
 bool LocalView = true;
 bool TimeUp = false;
 
@@ -46,6 +45,7 @@ static KeyQueue& Queue() {
 // Main-thread state.
 struct DoorInput {
   int32_t timeoutMs = kDoorKeyTimeoutMs;
+  bool timeoutAborts = false;  // tests only: a time-out aborts instead of ending
   int32_t idleMs = kDoorKeyTimeoutMs;
   int64_t lastKeyMs = 0;  // when the last key was handed out (or the door opened)
   RtOutFile trace;  // "Kestrap.Tra"; fd -1 while there is none
@@ -270,7 +270,7 @@ void DoorCheckCarrier() {
 
 // No key in time: the end of the program, or the abort and its traced ESC.
 static uint8_t TimedOut() {
-  if (HaltOnTimeout) DoorEnd(kDoorEndKeyTimeout, 1);
+  if (!D.timeoutAborts) DoorEnd(kDoorEndKeyTimeout, 1);
   AbortFlag = true;
   TraceKey(kEsc);
   return kEsc;
@@ -357,7 +357,10 @@ void DoorSetAbort(bool on) { AbortFlag = on; }
 // Signal-safe: RtCloseOut only writes and closes.
 void DoorExitHook() { RtCloseOut(D.trace); }
 
-void DoorSetKeyTimeout(int32_t ms) { D.timeoutMs = ms; }
+void DoorSetKeyTimeout(int32_t ms, bool aborts) {
+  D.timeoutMs = ms;
+  D.timeoutAborts = aborts;
+}
 
 void DoorSetIdleTimeout(int32_t ms) { D.idleMs = ms; }
 
@@ -371,11 +374,11 @@ void DoorResetForTest() {
     q.callerGone.store(false);
   }
   AbortFlag = false;
-  HaltOnTimeout = true;
   LocalView = true;
   TimeUp = false;
   DoorEndWhy = kDoorEndUnknown;
   D.timeoutMs = kDoorKeyTimeoutMs;
+  D.timeoutAborts = false;
   D.timeLimited = false;
   D.unitMs = 1000;
   D.warned = 0;

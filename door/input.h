@@ -20,14 +20,13 @@
 #include "door/connection.h"
 #include "text/text.h"
 
-// Set by a time-out (with HaltOnTimeout off) or the quit prompt; from then
-// on DoorReadKey answers ESC at once.
+// Set by the quit prompt or the end of the caller's time (in tests also by
+// a key time-out, DoorSetKeyTimeout); from then on DoorReadKey answers ESC
+// at once.
 extern bool AbortFlag;
 // Raises or clears AbortFlag from outside the door: the quit prompt's
 // answer, or an off-screen picture putting back what it found.
 void DoorSetAbort(bool on);
-// Two minutes without a key end the program with exit code 1.
-extern bool HaltOnTimeout;
 // Remote games: the operator's terminal (standard output) shows the view.
 // Cleared by --no-local: the view then stays in memory. Read by DoorOpen.
 extern bool LocalView;
@@ -97,12 +96,14 @@ void InputThread();
 void DoorDropKeysAfter(int keep);
 // The play loop's check for an absent caller: once the key time-out has
 // passed since the last key was handed out, it ends the program as a key
-// wait that times out does (or, with HaltOnTimeout off, sets AbortFlag).
+// wait that times out does.
 void DoorCheckIdle();
 
-// Tests: the key time-out in milliseconds, and a fresh queue, flags and
-// carrier state without a thread or trace file.
-void DoorSetKeyTimeout(int32_t ms);
+// Tests: the key time-out in milliseconds (two minutes without a key end
+// the program with exit code 1); with `aborts`, a wait that times out
+// raises AbortFlag and answers a traced ESC instead. Then a fresh queue,
+// flags and carrier state without a thread or trace file.
+void DoorSetKeyTimeout(int32_t ms, bool aborts = false);
 void DoorResetForTest();
 // Tests: how long a level goes on without a key (built in: the key
 // time-out's two minutes).

@@ -17,7 +17,6 @@
 uint8_t MirrorState = 0;
 Text50 EscBuffer;
 MirrorCursor SavedCursor = {0, 0};
-bool MuteBell = true;
 
 // The values MirrorState takes.
 enum MirrorMode : uint8_t {
@@ -43,11 +42,12 @@ static bool HasBell(const uint8_t* bytes, int count) {
   return false;
 }
 
-// Draws bytes through the console's teletype writing; a muted bell becomes
-// a blank cell. Copies only when there is a bell to replace.
+// Draws bytes through the console's teletype writing; a bell becomes a
+// blank cell instead of sounding. Copies only when there is a bell to
+// replace.
 static void LocalText(const uint8_t* bytes, int count) {
   if (count <= 0) return;
-  if (MuteBell && HasBell(bytes, count)) {
+  if (HasBell(bytes, count)) {
     uint8_t muted[Text::Capacity()];
     for (int i = 0; i < count; i++) muted[i] = bytes[i] == kBel ? kNul : bytes[i];
     ConsoleWrite(muted, static_cast<size_t>(count));

@@ -17,8 +17,6 @@ struct MirrorCursor {
   uint8_t row;
 };
 extern MirrorCursor SavedCursor;
-// BEL is drawn as a blank instead of sounding.
-extern bool MuteBell;
 
 void MirrorWrite(const Text& text);
 // The parse state as a whole, so an off-screen picture can set it aside

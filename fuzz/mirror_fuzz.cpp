@@ -74,9 +74,8 @@ static void Feed(const char* s) { MirrorWrite(Text(s)); }
 
 // The stream from a fresh start in writes of the lengths `cut` gives.
 template <typename Cut>
-static void FeedStream(const uint8_t* stream, size_t length, bool mute, Cut cut) {
+static void FeedStream(const uint8_t* stream, size_t length, Cut cut) {
   Reset();
-  MuteBell = mute;
   size_t at = 0;
   while (at < length) {
     size_t n = cut(at);
@@ -94,18 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t largest = data[0] == 0 ? 255 : data[0];
   const uint32_t seed = data[1];
-  const bool mute = (data[1] & 0x80) == 0;
   const uint8_t* stream = data + 2;
   const size_t length = size - 2;
   static MirrorPicture whole, split;
 
   // The stream in the largest writes a text holds.
-  FeedStream(stream, length, mute, [](size_t) { return size_t{255}; });
+  FeedStream(stream, length, [](size_t) { return size_t{255}; });
   Capture(whole);
 
   // In the writes the input asks for.
   uint32_t state = seed;
-  FeedStream(stream, length, mute, [&](size_t) {
+  FeedStream(stream, length, [&](size_t) {
     return seed == 0 ? largest : FuzzNext(state) % largest + 1;
   });
   Capture(split);
@@ -114,17 +112,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // In two writes, cut anywhere.
   if (length <= kEveryCutUpTo) {
     for (size_t k = 1; k < length; k++) {
-      FeedStream(stream, length, mute, [k](size_t at) { return at == 0 ? k : size_t{255}; });
+      FeedStream(stream, length, [k](size_t at) { return at == 0 ? k : size_t{255}; });
       Capture(split);
       FUZZ_CHECK(SamePicture(whole, split));
     }
   }
 
   // One byte per write, which leaves the mirror where the checks below go on.
-  FeedStream(stream, length, mute, [](size_t) { return size_t{1}; });
+  FeedStream(stream, length, [](size_t) { return size_t{1}; });
   Capture(split);
   FUZZ_CHECK(SamePicture(whole, split));
-  MuteBell = true;
 
   // Whatever is pending ends within four letters.
   int letters = 0;

@@ -2,7 +2,7 @@
 // 30, the name entry's), the second the length of the starting text taken
 // from the bytes after it (made printable); the rest are the keys, queued
 // with a CR after them. Local mode: the echo goes to the mirror only. A
-// short key time-out with HaltOnTimeout off means a queue that runs dry
+// short key time-out that aborts means a queue that runs dry
 // (an extended key's 0 eating the CR) ends in an abort instead of a wait.
 //
 // Checked: the result is what a plain model of the editor gives, at most
@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MirrorReset();
   DoorResetForTest();
   LocalMode = true;
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(1);
+  DoorSetKeyTimeout(1, true);
   DoorStuffKeys(keys);
   FUZZ_CHECK(DoorKeysWaiting() == keys.len);
 

@@ -92,15 +92,15 @@ static void CheckNumberText(int32_t n) {
 static void CheckFolding(const uint8_t* bytes, int count) {
   Text text(bytes, count);
   Text up = UpCaseText(text);
-  Text low = LowCaseText(text);
-  FUZZ_CHECK(up.len == text.len && low.len == text.len);
+  FUZZ_CHECK(up.len == text.len);
   for (int i = 0; i < text.len; i++) {
     uint8_t c = text.ch[i];
-    FUZZ_CHECK(up.ch[i] == UpCaseChar(c) && low.ch[i] == LowCaseChar(c));
+    uint8_t low = LowCaseChar(c);
+    FUZZ_CHECK(up.ch[i] == UpCaseChar(c));
     // Folding twice changes nothing more.
-    FUZZ_CHECK(UpCaseChar(up.ch[i]) == up.ch[i] && LowCaseChar(low.ch[i]) == low.ch[i]);
+    FUZZ_CHECK(UpCaseChar(up.ch[i]) == up.ch[i] && LowCaseChar(low) == low);
     if (c < 0x61) FUZZ_CHECK(up.ch[i] == c);
-    if (c < 0x41) FUZZ_CHECK(low.ch[i] == c);
+    if (c < 0x41) FUZZ_CHECK(low == c);
   }
 }
 

@@ -13,6 +13,7 @@ constexpr int32_t kMinPace = 15;
 constexpr int kTrailSize = 1000;
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr int16_t kWarningRow = 25;  // below the playfield: nothing to cover
+constexpr int16_t kPromptRow = 24;   // the quit question, over the playfield's last row
 
 struct Cell {
   uint8_t column;
@@ -54,7 +55,7 @@ void CrashAnimation(int16_t column, int16_t row) {
 }
 
 bool ConfirmQuit() {
-  DoorGotoXY(1, PromptRow);
+  DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorPrompt);
   DoorWrite(Text("Do you really want do quit Tazvik (Y/N) ?"));
   DoorClrEol();
@@ -63,9 +64,9 @@ bool ConfirmQuit() {
     uint16_t code = DoorReadKeyCode();
     key = code < 256 ? UpCaseChar(static_cast<uint8_t>(code)) : 0;
   } while (key != 'Y' && key != 'N' && !AbortFlag);
-  DoorGotoXY(1, PromptRow);
+  DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorField);
-  DrawBoardRow(Board[PromptRow - 1]);
+  DrawBoardRow(Board[kPromptRow - 1]);
   return key == 'Y';
 }
 

@@ -94,7 +94,6 @@ OsConnectionKind OsConnectionKindOf(int fd);
 bool OsIsTerminal(int fd);
 // True for a terminal in cooked output mode: it sends LF as CR LF itself.
 bool OsTerminalAddsCr(int fd);
-bool OsIsValidFd(int fd);
 // True when both descriptors lead to the same open file or device.
 bool OsSameFile(int fdA, int fdB);
 // Columns and rows of a terminal; false when unknown.
@@ -121,7 +120,6 @@ long OsWriteSome(int fd, const uint8_t* bytes, size_t count);
 // Takes the exclusive lock on the descriptor's file without waiting; false
 // while another open of the file holds it. Released when closed.
 bool OsTryLock(int fd);
-void OsClose(int fd);
 
 // SIGPIPE and SIGXFSZ ignored; SIGWINCH sets a flag. SIGINT, SIGTERM and
 // SIGHUP are only recorded by their handler: the thread that called this
@@ -133,7 +131,6 @@ void OsInstallSignals(int terminateExitCode);
 bool OsSignalled();
 // Main thread: ends the program when a termination signal was recorded.
 void OsEndIfSignalled();
-bool OsOnMainThread();
 // Readable once a termination signal was recorded; -1 off the main thread
 // or before OsInstallSignals.
 int OsSignalWakeFd();

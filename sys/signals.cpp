@@ -57,8 +57,6 @@ void OsInstallSignals(int terminateExitCode) {
   sigaction(SIGWINCH, &wa, nullptr);
 }
 
-bool OsOnMainThread() { return tMainThread; }
-
 int OsSignalWakeFd() { return tMainThread ? gWake[0] : -1; }
 
 bool OsSignalled() { return gSignal != 0; }

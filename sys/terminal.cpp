@@ -31,11 +31,6 @@ bool OsTerminalAddsCr(int fd) {
   return (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
 }
 
-bool OsIsValidFd(int fd) {
-  struct stat st{};
-  return fd >= 0 && fstat(fd, &st) == 0;
-}
-
 bool OsSameFile(int fdA, int fdB) {
   struct stat a{}, b{};
   if (fstat(fdA, &a) != 0 || fstat(fdB, &b) != 0) return false;
@@ -135,8 +130,4 @@ bool OsTryLock(int fd) {
     rc = flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   return rc == 0;
-}
-
-void OsClose(int fd) {
-  if (fd >= 0) close(fd);
 }

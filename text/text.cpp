@@ -119,12 +119,9 @@ uint8_t LowCaseChar(uint8_t c) {
   return c;
 }
 
-static Text FoldText(const Text& text, uint8_t (*fold)(uint8_t)) {
+Text UpCaseText(const Text& text) {
   Text t;
   t.len = text.len;
-  for (int i = 0; i < text.len; i++) t.ch[i] = fold(text.ch[i]);
+  for (int i = 0; i < text.len; i++) t.ch[i] = UpCaseChar(text.ch[i]);
   return t;
 }
-
-Text UpCaseText(const Text& text) { return FoldText(text, UpCaseChar); }
-Text LowCaseText(const Text& text) { return FoldText(text, LowCaseChar); }

@@ -101,4 +101,3 @@ Text PadBlanks(const Text& text, int width);
 uint8_t UpCaseChar(uint8_t c);
 Text UpCaseText(const Text& text);
 uint8_t LowCaseChar(uint8_t c);
-Text LowCaseText(const Text& text);

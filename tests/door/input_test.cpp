@@ -163,8 +163,7 @@ TEST_F(InputTest, ExtendedKeys) {
 // later, at its next look at the queue.
 TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
   StartTrace();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(100);
+  DoorSetKeyTimeout(100, true);
   Feed("ab");
   EXPECT_EQ(ReadKeys(2), "ab");
   EXPECT_EQ(DoorReadKey(), 27);  // waits with nothing queued
@@ -173,6 +172,7 @@ TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
   Feed("cd");
   EXPECT_EQ(DoorReadKey(), 'c');
   usleep(1100 * 1000);
+  DoorTraceKeepUp();  // the play loop's step
   EXPECT_EQ(DoorKeysWaiting(), 1);
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab<27>c");
   EXPECT_EQ(Trace(), "ab<27>c");
@@ -182,8 +182,7 @@ TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
 
 TEST_F(InputTest, TimeOutWithoutHaltAborts) {
   StartTrace();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(100);
+  DoorSetKeyTimeout(100, true);
   Feed("x");
   EXPECT_EQ(DoorReadKey(), 'x');
   EXPECT_FALSE(AbortFlag);
@@ -217,7 +216,6 @@ static void TimeOutWithHalt(const std::string& tracePath) {
 }
 
 TEST_F(InputTest, TimeOutWithHaltEndsWithCode1) {
-  ASSERT_TRUE(HaltOnTimeout);
   EXPECT_EXIT(TimeOutWithHalt(dir.path + "/Kestrap.Tra"), ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "o<13>k");
 }
@@ -340,8 +338,7 @@ TEST_F(InputTest, ReadLineEditing) {
 
 TEST_F(InputTest, ReadLineEndsOnAbortWithTheTextRestored) {
   Wire wire;
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(100);
+  DoorSetKeyTimeout(100, true);
   Feed("C");
   Text line("AB");
   DoorReadLine(line, 30);

@@ -336,18 +336,6 @@ TEST(Mirror, ClearingLeavesTheParseStateAlone) {
   EXPECT_EQ(ConsoleWhereY(), 1);
 }
 
-TEST(Mirror, BellSoundsNothingWhenNotMuted) {
-  StartScreen(10, 10, 0x07);
-  MuteBell = false;
-  Feed(B("A\x07" "B\x19\x07\x03" "C\x10\x87" "D"));
-  MuteBell = true;
-  EXPECT_EQ(ConsoleCellAt(10, 10).ch, 'A');
-  EXPECT_EQ(ConsoleCellAt(11, 10).ch, 'B');
-  EXPECT_EQ(ConsoleCellAt(12, 10).ch, 'C');
-  EXPECT_EQ(ConsoleCellAt(13, 10).ch, 'D');
-  EXPECT_EQ(ConsoleWhereX(), 14);
-}
-
 TEST(Mirror, GlyphInTheBottomRightCellScrolls) {
   StartScreen(79, 25, 0x1E);
   Feed("XY");

@@ -320,7 +320,7 @@ TEST_F(PlayTest, AbsentCallerEndsTheDoorWithCodeOne) {
   const std::string trace = traceDir.path + "/Kestrap.Tra";
   EXPECT_EXIT(
       {
-        HaltOnTimeout = true;
+        DoorSetKeyTimeout(kDoorKeyTimeoutMs);  // a time-out ends the door
         DoorSetIdleTimeout(300);
         DoorTraceForTest(trace.c_str());
         RtAddExitProc(DoorExitHook);

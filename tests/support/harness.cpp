@@ -34,16 +34,13 @@ void ResetAll() {
   MirrorReset();
   DoorResetForTest();
   TermMode = 1;
-  PromptRow = 24;
   LocalMode = true;
   CommHandle = 0;
-  MuteBell = true;
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
   ResetAll();
-  HaltOnTimeout = false;
-  DoorSetKeyTimeout(keyTimeoutMs);
+  DoorSetKeyTimeout(keyTimeoutMs, true);
 }
 
 ManualClock::ManualClock() { OsClockUseManual(kStartMs); }

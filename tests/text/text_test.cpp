@@ -265,22 +265,15 @@ TEST(CaseFolding, Texts) {
   EXPECT_EQ(S(UpCaseText(T("d\x82mo"))), "DEMO");
   EXPECT_TRUE(UpCaseText(T("d\x82mo")) == "DEMO");
   EXPECT_EQ(S(UpCaseText(T("Demo 1!"))), "DEMO 1!");
-  EXPECT_EQ(S(LowCaseText(T("DEMO \x80\x9A"))), "demo \x87\x81");
   EXPECT_EQ(S(UpCaseText(T(""))), "");
-  EXPECT_EQ(S(LowCaseText(T(""))), "");
 
   // Every code 1..255 in one text: same length, each passed through.
   std::string all;
   for (int c = 1; c < 256; c++) all.push_back(static_cast<char>(c));
   Text in = T(all);
   Text up = UpCaseText(in);
-  Text low = LowCaseText(in);
   ASSERT_EQ(up.len, 255);
-  ASSERT_EQ(low.len, 255);
-  for (int i = 0; i < 255; i++) {
-    EXPECT_EQ(up[i], UpCaseChar(in[i]));
-    EXPECT_EQ(low[i], LowCaseChar(in[i]));
-  }
+  for (int i = 0; i < 255; i++) EXPECT_EQ(up[i], UpCaseChar(in[i]));
   EXPECT_EQ(S(in), all);  // the argument stays as it was
   // NUL is a character like any other.
   EXPECT_EQ(S(UpCaseText(T(std::string("a\0b", 3)))), std::string("A\0B", 3));
