@@ -55,21 +55,34 @@ std::vector<std::string> Files(const std::string& dir) {
   return names;
 }
 
-// The mailer's part: each packet in from's spool goes to to's inbound
-// (under a name of the receiver's choosing), and leaves the spool. The
-// hub's spool holds one copy of its bundle for each member: one is taken.
-std::vector<std::string> Take(const Bbs& from) {
-  std::vector<std::string> paths, packets;
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(from.Path("spool"), ec))
-    if (e.is_regular_file()) paths.push_back(e.path());
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& path : paths) {
-    std::string bytes = ReadFile(path);
-    if (std::find(packets.begin(), packets.end(), bytes) == packets.end()) packets.push_back(bytes);
+// The mailer's part: each packet in a spool folder goes to another BBS's
+// inbound (under a name of the receiver's choosing), and leaves the spool.
+std::vector<std::string> TakeFrom(const std::string& dir) {
+  std::vector<std::string> packets;
+  for (const std::string& name : Files(dir)) {
+    if (!fs::is_regular_file(dir + "/" + name)) continue;
+    packets.push_back(ReadFile(dir + "/" + name));
+    fs::remove(dir + "/" + name);
   }
-  for (const std::string& name : Files(from.Path("spool"))) fs::remove_all(from.Path("spool/" + name));
   return packets;
+}
+
+// A member's own packets.
+std::vector<std::string> Take(const Bbs& from) { return TakeFrom(from.Path("spool")); }
+
+// The hub's bundles: one copy for each member in spool/to-<member>/, all
+// the same bytes.
+std::vector<std::string> TakeBundles(const Bbs& hub, const std::vector<const Bbs*>& members) {
+  std::vector<std::string> first;
+  for (const Bbs* m : members) {
+    std::string address = m->address;
+    for (char& c : address) c = c == ':' || c == '/' || c == '.' ? '-' : c;
+    std::vector<std::string> copies = TakeFrom(hub.Path("spool/to-" + address + "-0"));
+    if (m == members.front()) first = copies;
+    EXPECT_EQ(copies, first) << m->address;
+  }
+  EXPECT_TRUE(TakeFrom(hub.Path("spool")).empty());
+  return first;
 }
 
 void Deliver(const Bbs& to, const std::string& name, const std::string& bytes) {
@@ -113,7 +126,7 @@ class LeagueE2e : public ::testing::Test {
       for (const std::string& p : Take(*m)) Deliver(hub, std::string(m->name).substr(0, 1) + ".tzl", p);
     }
     Run(hub);
-    std::vector<std::string> bundles = Take(hub);
+    std::vector<std::string> bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
     if (!bundles.empty()) lastBundle = bundles.back();
     for (Bbs* m : {&alpha, &bravo, &charlie}) {
       for (size_t i = 0; i < bundles.size(); i++) Deliver(*m, "b" + std::to_string(i) + ".tzl", bundles[i]);
@@ -146,7 +159,7 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
   Run(hub);
   EXPECT_EQ(Files(hub.Path("in")), std::vector<std::string>{});
   EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"a.tzl.1"});
-  std::vector<std::string> firstBundle = Take(hub);
+  std::vector<std::string> firstBundle = TakeBundles(hub, {&alpha, &bravo, &charlie});
   ASSERT_EQ(firstBundle.size(), 1u);
 
   // Bravo's table changes; its next packet makes good the lost one.
@@ -154,7 +167,7 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
   Run(bravo);
   for (const std::string& p : Take(bravo)) Deliver(hub, "b.tzl", p);
   Run(hub);
-  std::vector<std::string> secondBundle = Take(hub);
+  std::vector<std::string> secondBundle = TakeBundles(hub, {&alpha, &bravo, &charlie});
   ASSERT_EQ(secondBundle.size(), 1u);
   // The bundles arrive in either order; the older one after the newer
   // changes nothing.
@@ -228,7 +241,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   EXPECT_EQ(Files(hub.Path("quarantine")),
             (std::vector<std::string>{"changed.tzl", "future.tzl", "mallory.tzl", "pretender.tzl", "replayed.tzl"}));
   EXPECT_EQ(Files(hub.Path("in")), (std::vector<std::string>{"mail.pkt", "other-league.tzl"}));
-  EXPECT_TRUE(Take(hub).empty()) << "a bundle sent though nothing changed";
+  EXPECT_TRUE(TakeBundles(hub, {&alpha, &bravo, &charlie}).empty()) << "a bundle sent though nothing changed";
   const std::string log = hub.dir.Read("Tazvik.Log");
   for (const char* line : {"quarantine: changed.tzl: from 77:1/2, but not signed with 77:1/2's key",
                            "quarantine: mallory.tzl: from 77:1/2, but not signed with 77:1/2's key",
