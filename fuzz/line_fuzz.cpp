@@ -8,7 +8,8 @@
 // the door never agreed to) ahead of the bytes changes neither the keys
 // nor the replies. The encoder: on telnet every 255 it sends is
 // doubled; on a UTF-8 line the text read back through a UTF-8 filter is
-// the text that was sent (less the second byte of each two-byte Enter).
+// the text that was sent (less the second byte of each two-byte Enter, and
+// less the control bytes sent as their glyphs: typing ♥ is no Ctrl-C).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,18 @@ static Caught Filter(const DoorLine& line, const uint8_t* data, size_t size, uin
   return c;
 }
 
+// The control bytes a UTF-8 caller gets as glyphs: all but NUL, the ones
+// the local view acts on (BEL, BS, LF, CR) and the code lead-ins (FF, DLE,
+// SYN, EM, ESC).
+static bool SentAsGlyph(uint8_t b) {
+  if (b == 0x7F) return true;
+  if (b == 0 || b >= 0x20) return false;
+  for (uint8_t kept : {0x07, 0x08, 0x0A, 0x0C, 0x0D, 0x10, 0x16, 0x19, 0x1B}) {
+    if (b == kept) return false;
+  }
+  return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   DoorLine line;
@@ -103,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; i++) {
       bool second = afterCr && (data[i] == '\n' || data[i] == 0);
       afterCr = data[i] == '\r';
-      if (!second) expect += static_cast<char>(data[i]);
+      if (!second && !SentAsGlyph(data[i])) expect += static_cast<char>(data[i]);
     }
     FUZZ_CHECK(read.keys == expect);
   }
