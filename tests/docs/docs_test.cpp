@@ -58,7 +58,7 @@ std::string Lower(std::string s) {
 TEST(ManPages, TheProgramsHaveTheirPages) {
   std::vector<std::string> pages = ManPages();
   std::set<std::string> have(pages.begin(), pages.end());
-  for (const char* page : {"tazvik.6", "tazvik-check.6"}) EXPECT_TRUE(have.count(page)) << page;
+  for (const char* page : {"tazvik.6", "tazvik-check.6", "tazvik-league.6"}) EXPECT_TRUE(have.count(page)) << page;
 }
 
 // Run beside the pages, so that a reference to a sibling page resolves

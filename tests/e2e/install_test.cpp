@@ -1,6 +1,6 @@
 // Installing: `cmake --install` into a fresh prefix puts the three
 // programs (the door, the checker and the league tool) in bin/, the
-// manual pages of the first two in share/man/man6 and the game files, and
+// manual pages of all three in share/man/man6 and the game files, and
 // nothing else, in the door directory share/tazvik, from which the
 // installed door plays and checks clean.
 #include <sys/stat.h>
@@ -51,7 +51,7 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   }
   ASSERT_GE(shipped.size(), 16u);  // ten levels, five screens, the recording
   for (const std::string& name : shipped) expected.insert("share/tazvik/" + name);
-  for (const char* page : {"tazvik.6", "tazvik-check.6"}) expected.insert(std::string("share/man/man6/") + page);
+  for (const char* page : {"tazvik.6", "tazvik-check.6", "tazvik-league.6"}) expected.insert(std::string("share/man/man6/") + page);
   EXPECT_EQ(FilesUnder(inst.prefix.path), expected);
 
   for (const std::string& name : shipped) {
