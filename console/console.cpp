@@ -6,23 +6,26 @@
 #include "console/glyphs.h"
 #include "text/codes.h"
 
-uint8_t ConsoleAttr = 7;
-
-// All of the screen model lives here.
+// All of the screen model lives here. Main thread only: the reader
+// thread never draws.
 struct ConsoleModel {
   ConsoleCell cells[kConsoleRows][kConsoleColumns];
   int column;  // 1-based
   int row;     // 1-based
+  uint8_t attr = 7;
   uint32_t scrolls;
 };
 static ConsoleModel C;
 
+void ConsoleSetAttr(uint8_t attr) { C.attr = attr; }
+uint8_t ConsoleCurrentAttr() { return C.attr; }
+
 static void BlankRow(int row) {
-  for (int x = 0; x < kConsoleColumns; x++) C.cells[row - 1][x] = {' ', ConsoleAttr};
+  for (int x = 0; x < kConsoleColumns; x++) C.cells[row - 1][x] = {' ', C.attr};
 }
 
 void ConsoleResetModel() {
-  ConsoleAttr = 7;
+  C.attr = 7;
   for (int r = 1; r <= kConsoleRows; r++) BlankRow(r);
   C.column = 1;
   C.row = 1;
@@ -59,7 +62,7 @@ void ConsoleWrite(const uint8_t* bytes, size_t count) {
         NextRow();
         break;
       default:
-        C.cells[C.row - 1][C.column - 1] = {b, ConsoleAttr};
+        C.cells[C.row - 1][C.column - 1] = {b, C.attr};
         if (++C.column > kConsoleColumns) {
           C.column = 1;
           NextRow();
@@ -76,7 +79,7 @@ void ConsoleClear() {
 }
 
 void ConsoleClearEol() {
-  for (int x = C.column; x <= kConsoleColumns; x++) C.cells[C.row - 1][x - 1] = {' ', ConsoleAttr};
+  for (int x = C.column; x <= kConsoleColumns; x++) C.cells[C.row - 1][x - 1] = {' ', C.attr};
 }
 
 void ConsoleGoto(int column, int row) {
@@ -96,7 +99,7 @@ void ConsoleTakeSnapshot(ConsoleSnapshot& shot) {
   memcpy(shot.cells, C.cells, sizeof C.cells);
   shot.column = C.column;
   shot.row = C.row;
-  shot.attr = ConsoleAttr;
+  shot.attr = C.attr;
   shot.scrolls = C.scrolls;
 }
 
@@ -104,6 +107,6 @@ void ConsoleRestoreSnapshot(const ConsoleSnapshot& shot) {
   memcpy(C.cells, shot.cells, sizeof C.cells);
   C.column = shot.column;
   C.row = shot.row;
-  ConsoleAttr = shot.attr;
+  C.attr = shot.attr;
   C.scrolls = shot.scrolls;
 }

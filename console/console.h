@@ -1,6 +1,6 @@
 // The local console: an 80x25 model of the machine's own text screen
 // (a code page 437 byte and an attribute per cell, a cursor and the
-// current attribute ConsoleAttr), teletype-style writing, and the local
+// current attribute), teletype-style writing, and the local
 // keyboard. When standard output is a terminal the model is shown there,
 // only changed cells repainted; otherwise it lives in memory only.
 // Everything but ConsoleReadKey runs on the main thread.
@@ -12,7 +12,8 @@ constexpr int kConsoleColumns = 80;
 constexpr int kConsoleRows = 25;
 
 // Current attribute (PC layout); every drawing and clearing uses it.
-extern uint8_t ConsoleAttr;
+void ConsoleSetAttr(uint8_t attr);
+uint8_t ConsoleCurrentAttr();
 
 struct ConsoleCell {
   uint8_t ch;

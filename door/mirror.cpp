@@ -250,10 +250,10 @@ static const uint8_t* ReadCode(uint8_t lead, const uint8_t* body, const uint8_t*
 static void AvatarCommand(const uint8_t* b) {
   switch (b[0]) {
     case 0x01:  // SYN 01 attr — set the attribute, blink bit included
-      ConsoleAttr = b[1];
+      ConsoleSetAttr(b[1]);
       break;
     case 0x02:  // SYN 02 — blink on
-      ConsoleAttr = static_cast<uint8_t>(ConsoleAttr | kAttrBlink);
+      ConsoleSetAttr(static_cast<uint8_t>(ConsoleCurrentAttr() | kAttrBlink));
       break;
     case 0x03:  // SYN 03 — cursor up
       CursorUp(1);
@@ -274,7 +274,7 @@ static void AvatarCommand(const uint8_t* b) {
       ConsoleGoto(b[2], b[1]);
       break;
     case kFf:  // SYN FF — cyan on black, then clear the window
-      ConsoleAttr = PcAttr(kCyan, kBlack);
+      ConsoleSetAttr(PcAttr(kCyan, kBlack));
       ConsoleClear();
       break;
     default:  // unknown: SYN and four bytes are shown
@@ -314,7 +314,7 @@ static constexpr struct ColourSteps {
 
 // The colour selection of ESC [ ... m: the parameters applied in order.
 static void SelectColour(const int16_t* params, int count) {
-  uint8_t attr = ConsoleAttr;
+  uint8_t attr = ConsoleCurrentAttr();
   for (int i = 0; i < count; i++) {
     const int16_t p = params[i];
     if (static_cast<uint16_t>(p) >= 48) continue;
@@ -325,7 +325,7 @@ static void SelectColour(const int16_t* params, int count) {
       attr = static_cast<uint8_t>((attr & kColourStep.of[p].keep) | kColourStep.of[p].set);
     }
   }
-  ConsoleAttr = attr;
+  ConsoleSetAttr(attr);
 }
 
 // What a sequence does, by its final. False for a final it does not know.

@@ -52,7 +52,7 @@ static void Capture(MirrorPicture& p) {
   }
   p.column = ConsoleWhereX();
   p.row = ConsoleWhereY();
-  p.attr = ConsoleAttr;
+  p.attr = ConsoleCurrentAttr();
   p.scrolls = ConsoleScrolls();
   p.state = MirrorState;
   p.escBuffer = EscBuffer;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(MirrorState == 0);
   FUZZ_CHECK(ConsoleWhereX() == 7 && ConsoleWhereY() == 5);
   Feed("\x1b[0;37;40m");
-  FUZZ_CHECK(ConsoleAttr == 0x07);
+  FUZZ_CHECK(ConsoleCurrentAttr() == 0x07);
   Feed("\x16\x08\x0c\x03");
   FUZZ_CHECK(ConsoleWhereX() == 3 && ConsoleWhereY() == 12);
   return 0;

@@ -13,7 +13,7 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   const bool abort = AbortFlag;
   const DoorOffScreen output = DoorBeginOffScreen();  // nothing goes to the caller
   MirrorReset();
-  ConsoleAttr = PcAttr(kLightGray, kBlack);
+  ConsoleSetAttr(PcAttr(kLightGray, kBlack));
   ConsoleClear();
   const uint32_t scrolls = ConsoleScrolls();
   draw();

@@ -48,7 +48,7 @@ TEST(ConsoleModel, TeletypeMovesTheCursorAndDrawsGlyphs) {
   for (const TeletypeCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetAll();
-    ConsoleAttr = 0x1E;
+    ConsoleSetAttr(0x1E);
     ConsoleGoto(c.startX, c.startY);
     Write(c.bytes);
     EXPECT_EQ(ConsoleWhereX(), c.endX);
@@ -77,7 +77,7 @@ TEST(ConsoleModel, LineFeedOnTheLastRowScrollsInABlankRowInTheCurrentAttribute) 
   ResetAll();
   for (int row = 1; row <= kConsoleRows; row++) FillRow(row, static_cast<char>('A' + row - 1));
   uint32_t before = ConsoleScrolls();
-  ConsoleAttr = 0x4F;
+  ConsoleSetAttr(0x4F);
   ConsoleGoto(17, 25);
   Write("\n");
   EXPECT_EQ(ConsoleScrolls(), before + 1);
@@ -95,7 +95,7 @@ TEST(ConsoleModel, LineFeedOnTheLastRowScrollsInABlankRowInTheCurrentAttribute) 
 TEST(ConsoleModel, AGlyphInTheBottomRightCellScrollsAtOnce) {
   ResetAll();
   FillRow(25, '=');
-  ConsoleAttr = 0x17;
+  ConsoleSetAttr(0x17);
   ConsoleGoto(80, 25);
   Write("*");
   EXPECT_EQ(ConsoleWhereX(), 1);
@@ -127,7 +127,7 @@ TEST(ConsoleModel, LongTextWrapsAndScrollsRowByRow) {
 TEST(ConsoleModel, ClearBlanksTheWindowInTheCurrentAttributeAndHomes) {
   ResetAll();
   for (int row = 1; row <= kConsoleRows; row++) FillRow(row, '#');
-  ConsoleAttr = 0x30;
+  ConsoleSetAttr(0x30);
   ConsoleGoto(50, 20);
   ConsoleClear();
   EXPECT_EQ(ConsoleWhereX(), 1);
@@ -144,7 +144,7 @@ TEST(ConsoleModel, ClearEolBlanksFromTheCursorAndKeepsIt) {
   ResetAll();
   FillRow(5, '#');
   FillRow(6, '#');
-  ConsoleAttr = 0x2A;
+  ConsoleSetAttr(0x2A);
   ConsoleGoto(30, 5);
   ConsoleClearEol();
   EXPECT_EQ(ConsoleWhereX(), 30);
@@ -176,10 +176,10 @@ TEST(ConsoleModel, GotoOutsideTheWindowLeavesTheCursor) {
 }
 
 TEST(ConsoleModel, ResetGivesAttributeSevenBlankWindowAndHome) {
-  ConsoleAttr = 0x5C;
+  ConsoleSetAttr(0x5C);
   Write("stuff");
   ResetAll();
-  EXPECT_EQ(ConsoleAttr, 7);
+  EXPECT_EQ(ConsoleCurrentAttr(), 7);
   EXPECT_EQ(ConsoleWhereX(), 1);
   EXPECT_EQ(ConsoleWhereY(), 1);
   EXPECT_EQ(ConsoleCellAt(1, 1).ch, ' ');

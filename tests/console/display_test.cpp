@@ -123,7 +123,7 @@ static std::string Differences(const std::string& rendered, int columns = 80, in
 static void DrawScene() {
   int g = 0;
   for (int a = 0; a < 256; a++) {
-    ConsoleAttr = static_cast<uint8_t>(a);
+    ConsoleSetAttr(static_cast<uint8_t>(a));
     ConsoleGoto(1 + (a % 16) * 5, 1 + a / 16);
     std::string glyphs;
     while (glyphs.size() < 4) {
@@ -134,18 +134,18 @@ static void DrawScene() {
   }
   ConsoleGoto(1, 18);
   for (int x = 1; x <= 80; x++) {
-    ConsoleAttr = static_cast<uint8_t>(x * 7);
+    ConsoleSetAttr(static_cast<uint8_t>(x * 7));
     Write(std::string(1, static_cast<char>('A' + x % 26)));
   }
-  ConsoleAttr = 0x40;
+  ConsoleSetAttr(0x40);
   ConsoleGoto(30, 20);
   ConsoleClearEol();
   for (int x = 1; x <= 40; x++) {
     ConsoleGoto(x, 22);
-    ConsoleAttr = static_cast<uint8_t>(0x60 | (x % 16));
+    ConsoleSetAttr(static_cast<uint8_t>(0x60 | (x % 16)));
     Write(x % 3 ? " " : std::string(1, '\0'));
   }
-  ConsoleAttr = 0x0B;
+  ConsoleSetAttr(0x0B);
   ConsoleGoto(1, 25);
   Write(std::string(79, '\xcd'));
   ConsoleGoto(33, 12);
@@ -196,7 +196,7 @@ TEST(ConsoleDisplay, RepaintsFollowEveryChange) {
           if (round == 3) ConsoleClear();
           break;
         case 2:
-          ConsoleAttr = static_cast<uint8_t>(next(256));
+          ConsoleSetAttr(static_cast<uint8_t>(next(256)));
           break;
         case 3:
           Write(std::string(1 + next(3), ' '));
@@ -228,7 +228,7 @@ TEST(ConsoleDisplay, NothingChangedNothingWritten) {
   ConsolePresent();
   EXPECT_EQ(term.Take(), "");
   // Drawn over with what was there already, and the cursor put back.
-  ConsoleAttr = ConsoleCellAt(5, 5).attr;
+  ConsoleSetAttr(ConsoleCellAt(5, 5).attr);
   ConsoleGoto(5, 5);
   Write(std::string(1, static_cast<char>(ConsoleCellAt(5, 5).ch)));
   ConsoleGoto(33, 12);
@@ -264,7 +264,7 @@ TEST(ConsoleDisplay, OneCellChangeWritesAFewBytes) {
   ResetAll();
   Terminal term;
   std::string drawn = ShowScene(term);
-  ConsoleAttr = 0x1C;
+  ConsoleSetAttr(0x1C);
   ConsoleGoto(60, 21);
   Write("@");
   ConsoleGoto(33, 12);
@@ -292,7 +292,7 @@ TEST(ConsoleDisplay, TheCursorIsPlacedRightAfterDrawingTheLastColumn) {
 TEST(ConsoleDisplay, ASnakeStepCostsAtMostTwiceWhatTheCallerIsSent) {
   ResetAll();
   Terminal term;
-  ConsoleAttr = 0x1F;
+  ConsoleSetAttr(0x1F);
   ConsoleClear();
   ConsolePresent();
   term.Take();
@@ -301,7 +301,7 @@ TEST(ConsoleDisplay, ASnakeStepCostsAtMostTwiceWhatTheCallerIsSent) {
   auto put = [](int x, int y, uint8_t attr, uint8_t ch, const char* colour, std::string& stream) {
     stream += "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H" + colour + std::string(1, static_cast<char>(ch));
     ConsoleGoto(x, y);
-    ConsoleAttr = attr;
+    ConsoleSetAttr(attr);
     Write(std::string(1, static_cast<char>(ch)));
   };
   for (int head = 10; head < 60; head++) {
@@ -351,7 +351,7 @@ TEST(ConsoleDisplay, WatchedTerminalThatTakesNothingFallsBehindThenCatchesUp) {
   ConsoleWatchTerminal(drawn, 80, 25);
   ConsolePresent();
   EXPECT_TRUE(ConsoleShowing());
-  ConsoleAttr = 0x1E;
+  ConsoleSetAttr(0x1E);
   for (int i = 0; i < 100; i++) {
     ConsoleGoto(1, 24);
     Write(std::string(80, static_cast<char>('A' + i % 26)));  // every frame changes a whole row
@@ -482,7 +482,7 @@ TEST(ConsoleDisplay, TakesOverAStandardOutputTerminalAndGivesItBackAtTheEnd) {
     OsInstallSignals(1);
     ConsoleBeginDisplay(true);
     ConsoleStdLine("not plain");
-    ConsoleAttr = 0x1E;
+    ConsoleSetAttr(0x1E);
     ConsoleGoto(3, 4);
     Write("Hello");
     ConsolePresent();
@@ -516,7 +516,7 @@ TEST(ConsoleDisplay, TakesOverAStandardOutputTerminalAndGivesItBackAtTheEnd) {
   // Before the restore, the resized terminal shows the window again.
   ResetAll();
   Write("not plain\r\n");
-  ConsoleAttr = 0x1E;
+  ConsoleSetAttr(0x1E);
   ConsoleGoto(3, 4);
   Write("Hello");
   EXPECT_EQ(Differences(Render(out.substr(0, out.size() - leave.size()), 100, 30), 100, 30), "");

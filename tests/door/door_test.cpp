@@ -259,10 +259,10 @@ TEST(Output, EveryColourCodeYieldsItsAttributeFromAnyStart) {
     TermMode = mode;
     for (int from = 0; from < 256; from++) {
       for (int attr = 0; attr < 256; attr++) {
-        ConsoleAttr = static_cast<uint8_t>(from);
+        ConsoleSetAttr(static_cast<uint8_t>(from));
         DoorSetColor(static_cast<uint8_t>(attr));
-        if (ConsoleAttr != attr && wrong++ < 5)
-          ADD_FAILURE() << "TermMode " << int(mode) << ": " << from << " -> " << attr << " gave " << int(ConsoleAttr);
+        if (ConsoleCurrentAttr() != attr && wrong++ < 5)
+          ADD_FAILURE() << "TermMode " << int(mode) << ": " << from << " -> " << attr << " gave " << int(ConsoleCurrentAttr());
         if (MirrorState != 0 && wrong++ < 5) ADD_FAILURE() << "code left unfinished for " << attr;
       }
     }
@@ -300,7 +300,7 @@ TEST(Output, EveryPositionAndClearTakesEffectLocally) {
     DoorClrScr();
     EXPECT_EQ(ConsoleWhereX(), 1);
     EXPECT_EQ(ConsoleWhereY(), 1);
-    EXPECT_EQ(ConsoleAttr, 0x1F);
+    EXPECT_EQ(ConsoleCurrentAttr(), 0x1F);
     for (int y = 1; y <= kConsoleRows; y++)
       for (int x = 1; x <= kConsoleColumns; x++) {
         ConsoleCell cell = ConsoleCellAt(x, y);

@@ -38,7 +38,7 @@ static Snapshot Take() {
     for (int c = 1; c <= kConsoleColumns; c++) s.cells[r - 1][c - 1] = ConsoleCellAt(c, r);
   s.x = ConsoleWhereX();
   s.y = ConsoleWhereY();
-  s.attr = ConsoleAttr;
+  s.attr = ConsoleCurrentAttr();
   s.state = MirrorState;
   s.esc.assign(reinterpret_cast<const char*>(EscBuffer.ch), EscBuffer.len);
   s.savedX = SavedCursor.column;
@@ -69,7 +69,7 @@ static std::string Differences(const Snapshot& want, const Snapshot& got, bool p
     out += line;
   }
   if (want.attr != got.attr) {
-    snprintf(line, sizeof line, "ConsoleAttr: want %02X got %02X\n", want.attr, got.attr);
+    snprintf(line, sizeof line, "attribute: want %02X got %02X\n", want.attr, got.attr);
     out += line;
   }
   if (want.state != got.state) out += "MirrorState: want " + std::to_string(want.state) + " got " + std::to_string(got.state) + "\n";
@@ -111,7 +111,7 @@ static void StartScreen(int x, int y, uint8_t attr) {
     ConsoleWrite(reinterpret_cast<const uint8_t*>(dots.data()), static_cast<size_t>(n));
   }
   ConsoleGoto(x, y);
-  ConsoleAttr = attr;
+  ConsoleSetAttr(attr);
 }
 
 static Snapshot Expected(const MirrorCase& c, const Snapshot& start) {
@@ -212,7 +212,7 @@ static std::vector<MirrorCase> Cases() {
       // ------------------------------------------------------------ ANSI erasing
       {"ESC[J does nothing", esc + "[J", 10, 10, 0x07, 10, 10, 0x07, {}},
       {"ESC[1J does nothing", esc + "[1J", 10, 10, 0x07, 10, 10, 0x07, {}},
-      {"ESC[2J clears in ConsoleAttr and homes", esc + "[2J", 10, 10, 0x1E, 1, 1, 0x1E, {}, 0x1E},
+      {"ESC[2J clears in the current attribute and homes", esc + "[2J", 10, 10, 0x1E, 1, 1, 0x1E, {}, 0x1E},
       {"ESC[K erases to column 80", esc + "[5K", 75, 3, 0x21, 75, 3, 0x21, {{75, 3, "      ", 0x21}}},
       // ------------------------------------------------------------ ANSI oddities
       {"ESC[6n is drawn", esc + "[6n", 10, 10, 0x07, 14, 10, 0x07, {{10, 10, B("\x1b[6n"), 0x07}}},
@@ -267,7 +267,7 @@ static std::vector<MirrorCase> Cases() {
       {"DLE 87 is a muted bell", B("\x10\x87"), 10, 10, 0x07, 11, 10, 0x07, {{10, 10, B("\0"), 0x07}}},
       {"DLE DLE draws DLE", B("\x10\x10"), 10, 10, 0x07, 11, 10, 0x07, {{10, 10, B("\x10"), 0x07}}},
       {"DLE SYN draws SYN", B("\x10\x16\x01"), 10, 10, 0x07, 12, 10, 0x07, {{10, 10, B("\x16\x01"), 0x07}}},
-      {"FF clears in ConsoleAttr", B("\x0C"), 10, 10, 0x1E, 1, 1, 0x1E, {}, 0x1E},
+      {"FF clears in the current attribute", B("\x0C"), 10, 10, 0x1E, 1, 1, 0x1E, {}, 0x1E},
       {"FF then text", B("\x0C" "ok"), 10, 10, 0x2F, 3, 1, 0x2F, {{1, 1, "ok", 0x2F}}, 0x2F},
       // ------------------------------------------------------------ unfinished codes wait
       {"ESC[1 waits", esc + "[1", 10, 10, 0x07, 10, 10, 0x07, {}, -1, 2},
