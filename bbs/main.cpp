@@ -62,38 +62,37 @@ int main(int argc, char** argv) {
 
   static DropInfo drop;
   int16_t handle = cmd.handle;
+  GameSetup game;
+  game.demo = cmd.demo;
+  game.tableRewritten = AfterTableRewrite;
+  game.afterHallOfFame = LeagueShowStandings;
   if (cmd.dropPath) {
     char error[kDropErrorSize];
     if (!DropRead(cmd.dropPath, cmd.hasHandle, drop, error)) EndOnBadDropFile(cmd, error);
     // Several BBSes write a wrong handle: the command line's wins.
     if (!cmd.hasHandle) handle = DropHandle(drop);
-    TermMode = drop.emulation == kDropAvatar ? 0 : drop.emulation == kDropAnsi ? 1 : 2;
+    DoorSetTermMode(drop.emulation == kDropAvatar ? kDoorAvatar : drop.emulation == kDropAnsi ? kDoorAnsi : kDoorPlain);
     DoorSetTimeLimit(drop.secondsLeft);  // counted from the door's start
-    CallerName = drop.name;
+    game.callerName = drop.name;
   }
 
   LogStartInfo start;
   start.drop = cmd.dropPath ? &drop : nullptr;
   start.handle = handle;
-  start.termMode = TermMode;
+  start.termMode = DoorCurrentTermMode();
   LogStart(start);
 
-  LocalView = !cmd.noLocal;
   DoorLine line;
   line.telnet = cmd.telnet;
   line.utf8 = cmd.utf8;
   line.vtKeys = cmd.vtKeys;
-  DoorOpen(static_cast<uint16_t>(handle), line);
+  DoorOpen(static_cast<uint16_t>(handle), line, !cmd.noLocal);
   // Before the terminal settings come back: the last bytes go out raw.
   RtAddExitProc(DoorLeaveCaller);
-  if (TermMode > 1) {
+  if (DoorCurrentTermMode() == kDoorPlain) {
     DoorWrite(Text(kPlainNotice));
     DoorEnd(kDoorEndNoAnsi, 0);
   }
-  DemoMode = cmd.demo;
-  GameHooks hooks;
-  hooks.tableRewritten = AfterTableRewrite;
-  hooks.afterHallOfFame = LeagueShowStandings;
-  RunGame(hooks);
+  RunGame(game);
   RtExit(0);
 }

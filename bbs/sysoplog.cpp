@@ -104,7 +104,7 @@ int LogFormatStart(const LogStartInfo& info, char* out, int size) {
   line.Put(" (");
   line.Put(info.handle == 0 ? "local" : KindName(OsConnectionKindOf(info.handle)));
   line.Put(")");
-  line.Put(info.termMode == 0 ? ", AVATAR" : info.termMode == 1 ? ", ANSI" : ", plain ASCII");
+  line.Put(info.termMode == kDoorAvatar ? ", AVATAR" : info.termMode == kDoorAnsi ? ", ANSI" : ", plain ASCII");
   if (drop && drop->secondsLeft > 0) {
     line.Put(", time left ");
     line.PutInt(drop->secondsLeft / 60);
@@ -154,7 +154,7 @@ int LogFormatEnd(char* out, int size) {
     line.Put("fatal error ");
     line.PutInt(code);
   } else {
-    line.Put(ReasonText(DoorEndWhy));
+    line.Put(ReasonText(DoorEndNoted()));
   }
   line.Put(", exit code ");
   line.PutInt(code & 0xFF);

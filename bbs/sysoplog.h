@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "bbs/dropfile.h"
+#include "door/door.h"
 #include "text/text.h"
 
 struct LogStartInfo {
   const DropInfo* drop = nullptr;  // nullptr: started without a drop file
   int16_t handle = 0;
-  uint8_t termMode = 1;            // as the door's TermMode
+  DoorTermMode termMode = kDoorAnsi;
 };
 
 // Writes the start line and registers the exit procedure that writes the

@@ -37,8 +37,7 @@ static std::string Drain() { return gCapture->Take(); }
 static void OpenCapture() {
   static Capture capture(kCaptureBytes, 4 << 20);
   gCapture = &capture;
-  LocalMode = false;
-  CommHandle = static_cast<uint16_t>(capture.door);
+  DoorConnect(static_cast<uint16_t>(capture.door));
 }
 
 static bool Exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }

@@ -12,18 +12,28 @@
 #include "console/console.h"
 #include "text/codes.h"
 
-uint8_t TermMode = 1;
-bool DoorMirrorOnly = false;
+// Main thread only: the reader never writes to the caller but for its
+// telnet replies, which go straight to DoorWireSend.
+struct DoorOutput {
+  DoorTermMode mode = kDoorAnsi;
+  bool mirrorOnly = false;  // an off-screen picture is being drawn
+};
+static DoorOutput O;
+
+void DoorSetTermMode(DoorTermMode mode) { O.mode = mode; }
+DoorTermMode DoorCurrentTermMode() { return O.mode; }
+void DoorOutputResetForTest() { O = DoorOutput{}; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
-  if (!LocalMode && !DoorMirrorOnly) {
+  if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
-    if (TermMode == 0) PackRuns(work);
+    if (O.mode == kDoorAvatar) PackRuns(work);
     bool sent;
-    if (CallerLine.telnet || CallerLine.utf8) {
+    const DoorLine& line = DoorCallerLine();
+    if (line.telnet || line.utf8) {
       static std::string wire;
-      DoorWireEncode(CallerLine, TermMode == 0, work.ch, work.len, wire);
+      DoorWireEncode(line, O.mode == kDoorAvatar, work.ch, work.len, wire);
       sent = DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
     } else {
       sent = DoorWireSend(work.ch, work.len);
@@ -35,15 +45,18 @@ void DoorWrite(const Text& text) {
 }
 
 DoorOffScreen DoorBeginOffScreen() {
-  DoorOffScreen saved{DoorMirrorOnly, TermMode};
-  DoorMirrorOnly = true;
-  TermMode = 1;
+  DoorOffScreen saved{O.mode, O.mirrorOnly, DoorAborted(), MirrorSave()};
+  O.mode = kDoorAnsi;
+  O.mirrorOnly = true;
+  MirrorReset();
   return saved;
 }
 
 void DoorEndOffScreen(const DoorOffScreen& saved) {
-  DoorMirrorOnly = saved.mirrorOnly;
-  TermMode = saved.termMode;
+  O.mode = saved.mode;
+  O.mirrorOnly = saved.mirrorOnly;
+  DoorSetAbort(saved.aborted);
+  MirrorRestore(saved.mirror);
 }
 
 void PackRuns(Text& text) {
@@ -65,10 +78,10 @@ void PackRuns(Text& text) {
 
 void DoorGotoXY(int16_t x, int16_t y) {
   Text code;
-  if (TermMode == 0) {
+  if (O.mode == kDoorAvatar) {
     const uint8_t avatar[4] = {kSyn, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
     code.Assign(avatar, 4);
-  } else if (TermMode == 1) {
+  } else if (O.mode == kDoorAnsi) {
     code = "\x1b[";
     code.Append(NumberText(y));
     code.Append(";");
@@ -92,26 +105,26 @@ Text DoorAnsiColor(uint8_t attr) {
 }
 
 void DoorSetColor(uint8_t attr) {
-  if (TermMode == 0) {
+  if (O.mode == kDoorAvatar) {
     const uint8_t avatar[3] = {kSyn, kCtrlA, attr};
     DoorWrite(Text(avatar, 3));
-  } else if (TermMode == 1) {
+  } else if (O.mode == kDoorAnsi) {
     DoorWrite(DoorAnsiColor(attr));
   }
 }
 
 void DoorClrEol() {
-  if (TermMode == 0) {
+  if (O.mode == kDoorAvatar) {
     DoorWrite(Text("\x16\x07"));
-  } else if (TermMode == 1) {
+  } else if (O.mode == kDoorAnsi) {
     DoorWrite(Text("\x1b[K"));
   }
 }
 
 void DoorClrScr() {
-  if (TermMode == 0) {
+  if (O.mode == kDoorAvatar) {
     DoorWrite(Text("\x0c"));
-  } else if (TermMode == 1) {
+  } else if (O.mode == kDoorAnsi) {
     DoorWrite(Text("\x1b[2J"));
   }
 }
@@ -122,7 +135,7 @@ static bool Drawn(const ConsoleCell& cell) {
 }
 
 void DoorLeaveCaller() {
-  if (LocalMode || TermMode > 1) return;
+  if (DoorIsLocal() || O.mode == kDoorPlain) return;
   int last = 0;  // the lowest row with anything on it, from the mirror's picture
   for (int y = kConsoleRows; y >= 1 && last == 0; y--) {
     for (int x = 1; x <= kConsoleColumns && last == 0; x++) {
@@ -134,7 +147,7 @@ void DoorLeaveCaller() {
   bool scroll = row > kConsoleRows;
   if (scroll) row = kConsoleRows;
   std::string out;
-  if (TermMode == 0) {
+  if (O.mode == kDoorAvatar) {
     const uint8_t avatar[] = {kSyn, 0x01, 0x07, kSyn, 0x08, static_cast<uint8_t>(row), 1};
     out.assign(reinterpret_cast<const char*>(avatar), sizeof avatar);
   } else {

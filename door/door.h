@@ -1,6 +1,6 @@
 // The door terminal layer's output half: every byte the caller sees goes
 // through DoorWrite, which sends it on the connection (AVATAR run-packed
-// when TermMode is 0) and hands the same bytes to the local mirror. The
+// for an AVATAR caller) and hands the same bytes to the local mirror. The
 // code operations build one ANSI or AVATAR code each. Main thread only,
 // but for DoorWireSend, which the reader also uses for telnet replies.
 // Calls that can end the program (exit code 1: the caller hung up, or took
@@ -11,22 +11,33 @@
 #include <cstdint>
 
 #include "door/connection.h"
+#include "door/mirror.h"
 #include "text/text.h"
 
-// 0 AVATAR, 1 ANSI, anything else: no codes at all.
-extern uint8_t TermMode;
-// While set, DoorWrite feeds the mirror only and sends nothing: pictures
-// of screens drawn off the caller's sight. Main thread only (the reader
-// thread reads LocalMode, which therefore never changes mid-game).
-extern bool DoorMirrorOnly;
-// Output set aside for an off-screen picture: Begin makes it ANSI to the
-// mirror only and returns what End puts back.
+// The codes the caller's terminal takes, from the drop file; the values
+// are those the sysop's log and older drop-file readers know.
+enum DoorTermMode : uint8_t {
+  kDoorAvatar = 0,
+  kDoorAnsi = 1,
+  kDoorPlain = 2,  // no codes at all: the door only says it needs ANSI
+};
+void DoorSetTermMode(DoorTermMode mode);
+DoorTermMode DoorCurrentTermMode();
+
+// What an off-screen picture sets aside and puts back whole: the output
+// (while it lasts: ANSI to the mirror only, nothing to the caller), the
+// mirror's parse state and the abort the drawing may raise. The console
+// model is the caller's to keep (ConsoleTakeSnapshot).
 struct DoorOffScreen {
+  DoorTermMode mode;
   bool mirrorOnly;
-  uint8_t termMode;
+  bool aborted;
+  MirrorSaved mirror;
 };
 DoorOffScreen DoorBeginOffScreen();
 void DoorEndOffScreen(const DoorOffScreen& saved);
+// Tests: ANSI to the connection again.
+void DoorOutputResetForTest();
 
 // A caller whose connection takes no byte for the stall limit (the key
 // time-out's two minutes) is gone: the program ends with exit code 1.

@@ -13,10 +13,6 @@
 #include "sys/outfile.h"
 #include "text/codes.h"
 
-bool AbortFlag = false;
-bool LocalView = true;
-bool TimeUp = false;
-
 constexpr size_t kReaderStackBytes = 32768;
 constexpr int32_t kStartPauseMs = 50;
 constexpr int32_t kNoByteSleepMs = 30;
@@ -44,6 +40,8 @@ static KeyQueue& Queue() {
 
 // Main-thread state.
 struct DoorInput {
+  bool aborted = false;
+  bool timeUp = false;
   int32_t timeoutMs = kDoorKeyTimeoutMs;
   bool timeoutAborts = false;  // tests only: a time-out aborts instead of ending
   int32_t idleMs = kDoorKeyTimeoutMs;
@@ -108,15 +106,12 @@ static void TraceKey(uint8_t key) {
 
 // Starts the door on the handle (0: local): trace file, exit hook, the
 // terminal modes, the local display and the reader thread.
-void DoorOpen(uint16_t handle, const DoorLine& line) {
-  LocalMode = handle == 0;
-  CommHandle = handle;
-  CallerLine = LocalMode ? DoorLine{} : line;
-  DoorWireReset();
-  OsSendForget();
+void DoorOpen(uint16_t handle, const DoorLine& line, bool localView) {
+  DoorConnect(handle, line);
+  const bool local = DoorIsLocal();
   // First on the line: a telnet client left in line mode holds every key
   // until Enter and echoes it itself.
-  if (!LocalMode) DoorFilterStart(F, CallerLine, QueueFromFilter, ReplyFromFilter, nullptr);
+  if (!local) DoorFilterStart(F, DoorCallerLine(), QueueFromFilter, ReplyFromFilter, nullptr);
   RtCreate(D.trace, "Kestrap.Tra");
   RtAddExitProc(DoorExitHook);
   D.lastKeyMs = OsMonotonicMs();
@@ -127,16 +122,16 @@ void DoorOpen(uint16_t handle, const DoorLine& line) {
     q.callerGone.store(false);
   }
   // Raw mode brings its own restore at every end.
-  if (LocalMode) {
+  if (local) {
     ConsoleBeginInput();
   } else if (OsIsTerminal(handle)) {
     OsRawMode(handle);
   }
   // A BBS that runs the door on the caller's own pty as standard output
   // would otherwise get every screen twice.
-  if (LocalMode) {
+  if (local) {
     ConsoleBeginDisplay(true);
-  } else if (LocalView && !OsSameFile(1, handle)) {
+  } else if (localView && !OsSameFile(1, handle)) {
     ConsoleBeginWatch();
   }
   // Without a reader no key would ever come: better to say so at once.
@@ -148,10 +143,10 @@ void DoorOpen(uint16_t handle, const DoorLine& line) {
 
 // Blocks until the next byte or key; -1 once the input has ended.
 int ReadOneChar() {
-  if (LocalMode) return ConsoleReadKey();
+  if (DoorIsLocal()) return ConsoleReadKey();
   for (;;) {
     uint8_t byte = 0;
-    switch (OsReadByte(CommHandle, byte)) {
+    switch (OsReadByte(DoorHandle(), byte)) {
       case kOsReadGot:
         return byte;
       case kOsReadNothing:  // non-blocking descriptor or a signal
@@ -189,19 +184,21 @@ void DoorQueueKeys(const uint8_t* keys, int count) {
 // main thread then ends the program).
 void InputThread() {
   KeyQueue& q = Queue();
+  const bool local = DoorIsLocal();
+  const uint16_t handle = DoorHandle();
   for (;;) {
     // An ESC with nothing after it for a moment was the ESC key itself.
-    if (!LocalMode && DoorFilterWaiting(F) && !OsWaitReadable(CommHandle, kDoorLoneEscMs)) {
+    if (!local && DoorFilterWaiting(F) && !OsWaitReadable(handle, kDoorLoneEscMs)) {
       DoorFilterTimeUp(F);
       continue;
     }
     int c = ReadOneChar();
     if (c < 0) {
-      if (!LocalMode) DoorFilterTimeUp(F);
+      if (!local) DoorFilterTimeUp(F);
       DoorQueueKey(-1);
       return;
     }
-    if (LocalMode) {
+    if (local) {
       DoorQueueKey(c);
     } else {
       uint8_t byte = static_cast<uint8_t>(c);
@@ -210,7 +207,7 @@ void InputThread() {
     while (q.count.load() >= kDoorQueueSize) {
       // A caller who floods the line and hangs up must not keep the node
       // busy until the flood is played out.
-      if (!LocalMode && OsPeerGone(CommHandle)) {
+      if (!local && OsPeerGone(handle)) {
         DoorQueueKey(-1);
         return;
       }
@@ -236,8 +233,8 @@ int32_t DoorSecondsLeft() {
 
 bool DoorCheckTimeUp() {
   if (DoorSecondsLeft() != 0) return false;
-  TimeUp = true;
-  AbortFlag = true;
+  D.timeUp = true;
+  D.aborted = true;
   return true;
 }
 
@@ -271,14 +268,14 @@ void DoorCheckCarrier() {
 // No key in time: the end of the program, or the abort and its traced ESC.
 static uint8_t TimedOut() {
   if (!D.timeoutAborts) DoorEnd(kDoorEndKeyTimeout, 1);
-  AbortFlag = true;
+  D.aborted = true;
   TraceKey(kEsc);
   return kEsc;
 }
 
 // The next key, waiting at most the key time-out; ESC on abort.
 uint8_t DoorReadKey() {
-  if (AbortFlag || DoorCheckTimeUp()) return kEsc;
+  if (D.aborted || DoorCheckTimeUp()) return kEsc;
   KeyQueue& q = Queue();
   if (q.count.load() == 0) {
     DoorCheckCarrier();
@@ -315,7 +312,7 @@ uint8_t DoorReadKey() {
 }
 
 void DoorCheckIdle() {
-  if (AbortFlag || OsMonotonicMs() - D.lastKeyMs < D.idleMs) return;
+  if (D.aborted || OsMonotonicMs() - D.lastKeyMs < D.idleMs) return;
   DoorCheckCarrier();
   TimedOut();
 }
@@ -333,7 +330,7 @@ uint16_t DoorReadKeyExt() {
   return static_cast<uint16_t>(DoorReadKey() * 256);
 }
 
-bool DoorExtendedKeys() { return LocalMode || CallerLine.vtKeys; }
+bool DoorExtendedKeys() { return DoorIsLocal() || DoorCallerLine().vtKeys; }
 
 uint16_t DoorReadKeyCode() { return DoorExtendedKeys() ? DoorReadKeyExt() : DoorReadKey(); }
 
@@ -352,7 +349,9 @@ void DoorStuffKeys(const Text& text) {
   Append(q, text.ch, text.len);
 }
 
-void DoorSetAbort(bool on) { AbortFlag = on; }
+void DoorSetAbort(bool on) { D.aborted = on; }
+bool DoorAborted() { return D.aborted; }
+bool DoorTimeIsUp() { return D.timeUp; }
 
 // Signal-safe: RtCloseOut only writes and closes.
 void DoorExitHook() { RtCloseOut(D.trace); }
@@ -373,21 +372,8 @@ void DoorResetForTest() {
     q.count.store(0);
     q.callerGone.store(false);
   }
-  AbortFlag = false;
-  LocalView = true;
-  TimeUp = false;
-  DoorEndWhy = kDoorEndUnknown;
-  D.timeoutMs = kDoorKeyTimeoutMs;
-  D.timeoutAborts = false;
-  D.timeLimited = false;
-  D.unitMs = 1000;
-  D.warned = 0;
-  D.idleMs = kDoorKeyTimeoutMs;
-  D.lastKeyMs = OsMonotonicMs();
-  DoorSetStallTimeout(kDoorStallTimeoutMs);
   RtCloseOut(D.trace);
-  CallerLine = DoorLine{};
-  DoorWireReset();
-  OsSendForget();
+  D = DoorInput{};
+  D.lastKeyMs = OsMonotonicMs();
   DoorFilterEnd(F);
 }

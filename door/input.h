@@ -10,7 +10,7 @@
 // Shared between the two threads: the key queue, under its lock and with
 // its wait; the connection's send (door/connection.h: one lock around
 // every send); and what DoorOpen sets before it starts the reader and
-// never changes after (LocalMode, CommHandle, CallerLine, and the key
+// never changes after (the connection, DoorConnect, and the key
 // filter, which only the reader touches from then on): the thread start
 // orders those writes before every read of the reader. Everything else
 // here is main-thread only.
@@ -20,30 +20,27 @@
 #include "door/connection.h"
 #include "text/text.h"
 
-// Set by the quit prompt or the end of the caller's time (in tests also by
-// a key time-out, DoorSetKeyTimeout); from then on DoorReadKey answers ESC
-// at once.
-extern bool AbortFlag;
-// Raises or clears AbortFlag from outside the door: the quit prompt's
+// Raised by the quit prompt or the end of the caller's time (in tests also
+// by a key time-out, DoorSetKeyTimeout); from then on DoorReadKey answers
+// ESC at once and the game unwinds to its end.
+bool DoorAborted();
+// Raises or clears the abort from outside the door: the quit prompt's
 // answer, or an off-screen picture putting back what it found.
 void DoorSetAbort(bool on);
-// Remote games: the operator's terminal (standard output) shows the view.
-// Cleared by --no-local: the view then stays in memory. Read by DoorOpen.
-extern bool LocalView;
 
 constexpr int32_t kDoorKeyTimeoutMs = 120000;
 
 
 // The caller's time for this call, counted from DoorSetTimeLimit. Once
-// DoorCheckTimeUp finds it over (DoorReadKey and the play loop look),
-// TimeUp and AbortFlag are raised: a key wait ends at once (DoorReadKey
+// DoorCheckTimeUp finds it over (DoorReadKey and the play loop look), the
+// time is up and the door aborted: a key wait ends at once (DoorReadKey
 // answers ESC, untraced) and the game unwinds to its end.
-extern bool TimeUp;
+bool DoorTimeIsUp();
 // Seconds from now; 0 or less: no limit.
 void DoorSetTimeLimit(int32_t seconds);
 // Seconds left (rounded up; 0 once over), -1 without a limit.
 int32_t DoorSecondsLeft();
-// Raises TimeUp and AbortFlag when the caller's time is over; true then.
+// Marks the time up and aborts when the caller's time is over; true then.
 bool DoorCheckTimeUp();
 // Whole minutes left (rounded up) the first time the time left is at or
 // below 5 minutes and again at or below 1 minute; 0 otherwise. Each
@@ -55,8 +52,10 @@ constexpr int kDoorQueueSize = 255;
 
 // Starts the door on the handle (0: local); `line` says how the connection
 // carries bytes (ignored for a local game). On a telnet line the request
-// for character mode is the first thing sent.
-void DoorOpen(uint16_t handle, const DoorLine& line = DoorLine{});
+// for character mode is the first thing sent. A remote game is shown on
+// the operator's terminal (standard output) with `localView`; without it
+// (--no-local) the view stays in memory.
+void DoorOpen(uint16_t handle, const DoorLine& line = DoorLine{}, bool localView = true);
 uint8_t DoorReadKey();
 // A key, or 256 times the next key when the first one is 0.
 uint16_t DoorReadKeyExt();
@@ -101,8 +100,9 @@ void DoorCheckIdle();
 
 // Tests: the key time-out in milliseconds (two minutes without a key end
 // the program with exit code 1); with `aborts`, a wait that times out
-// raises AbortFlag and answers a traced ESC instead. Then a fresh queue,
-// flags and carrier state without a thread or trace file.
+// aborts and answers a traced ESC instead. DoorResetForTest: a fresh
+// queue, flags, time limits and carrier state without a thread, trace
+// file or key filter.
 void DoorSetKeyTimeout(int32_t ms, bool aborts = false);
 void DoorResetForTest();
 // Tests: how long a level goes on without a key (built in: the key

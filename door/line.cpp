@@ -41,6 +41,6 @@ void DoorReadLine(Text& text, int16_t max, bool offered) {
       text.len--;
       DoorWrite(Text("\x08\x20\x08"));
     }
-  } while (c != kEsc && c != kCr && !AbortFlag);
+  } while (c != kEsc && c != kCr && !DoorAborted());
   if (c == kEsc) text = kept;
 }

@@ -38,8 +38,8 @@ constexpr int kDoorLoneEscMs = 75;
 
 // ---------------------------------------------------------------- output
 
-// The connection bytes for one DoorWrite. AVATAR codes (avatar: TermMode
-// 0) are followed across calls, so a code split between two writes keeps
+// The connection bytes for one DoorWrite. AVATAR codes (avatar: an AVATAR
+// caller) are followed across calls, so a code split between two writes keeps
 // its argument bytes unchanged; a repeat of a character that becomes
 // several bytes is sent expanded. `out` is replaced.
 void DoorWireEncode(const DoorLine& line, bool avatar, const uint8_t* bytes, size_t count, std::string& out);

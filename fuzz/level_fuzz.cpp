@@ -30,20 +30,20 @@ static void CheckRow(const BoardRow& row) {
 // The screen after drawing every row at its place: two cells per board
 // cell, in the field or food colour, and nothing past the row's length
 // but the cleared rest of the line.
-static void CheckDrawn(uint8_t termMode) {
+static void CheckDrawn(DoorTermMode termMode) {
   ConsoleResetForTest();
   MirrorReset();
-  LocalMode = true;
-  TermMode = termMode;
+  DoorConnect(0);
+  DoorSetTermMode(termMode);
   for (int r = 1; r <= kBoardRows; r++) {
     DoorGotoXY(1, static_cast<int16_t>(r));
-    DrawBoardRow(Board[r - 1]);
+    DrawBoardRow(BoardRowAt(r));
   }
-  TermMode = 1;
+  DoorSetTermMode(kDoorAnsi);
   FUZZ_CHECK(ConsoleScrolls() == 0);
   FUZZ_CHECK(MirrorState == 0);
   for (int r = 1; r <= kBoardRows; r++) {
-    const BoardRow& row = Board[r - 1];
+    const BoardRow& row = BoardRowAt(r);
     for (int c = 1; c <= kBoardColumns; c++) {
       ConsoleCell left = ConsoleCellAt(2 * c - 1, r);
       ConsoleCell right = ConsoleCellAt(2 * c, r);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t line[255];
     int n = RefReadLine(ref, line, 255);
     if (n > kBoardColumns) n = kBoardColumns;
-    const BoardRow& row = Board[expected];
+    const BoardRow& row = BoardRowAt(expected + 1);
     FUZZ_CHECK(row.len == n);
     for (int i = 0; i < n; i++) {
       uint8_t cell = line[i] == ' ' || line[i] == '.' ? line[i] : '#';
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(count == expected);
 
   for (int r = 0; r < kBoardRows; r++) {
-    CheckRow(Board[r]);
-    if (r >= count) FUZZ_CHECK(Board[r].len == 0);
+    CheckRow(BoardRowAt(r + 1));
+    if (r >= count) FUZZ_CHECK(BoardRowAt(r + 1).len == 0);
   }
 
-  CheckDrawn(1);
-  CheckDrawn(0);
+  CheckDrawn(kDoorAnsi);
+  CheckDrawn(kDoorAvatar);
   return 0;
 }

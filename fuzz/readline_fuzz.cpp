@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConsoleResetForTest();
   MirrorReset();
   DoorResetForTest();
-  LocalMode = true;
+  DoorConnect(0);
   DoorSetKeyTimeout(1, true);
   DoorStuffKeys(keys);
   FUZZ_CHECK(DoorKeysWaiting() == keys.len);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (last == kEsc) FUZZ_CHECK(text == start);
   FUZZ_CHECK(text.len <= max);
   for (int i = 0; i < text.len; i++) FUZZ_CHECK(text.ch[i] >= 32);
-  FUZZ_CHECK(AbortFlag == q.aborted);
+  FUZZ_CHECK(DoorAborted() == q.aborted);
   FUZZ_CHECK(DoorKeysWaiting() == q.count - q.next);
   // The echo is plain text and BS-blank-BS: no code is ever left open.
   FUZZ_CHECK(MirrorState == 0);

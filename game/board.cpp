@@ -7,8 +7,11 @@
 #include "game/colours.h"
 #include "sys/textfile.h"
 
-BoardRow Board[kBoardRows];
+// The level being played. Main thread only.
+static BoardRow Board[kBoardRows];
 
+const BoardRow& BoardRowAt(int row) { return Board[row - 1]; }
+void BoardSetRowForTest(int row, const BoardRow& cells) { Board[row - 1] = cells; }
 
 int BoardRead(RtFile& file) {
   for (BoardRow& row : Board) {

@@ -15,8 +15,8 @@ constexpr uint8_t kCellWall = '#';
 constexpr uint8_t kCellSnake = '*';
 
 using BoardRow = Text40;
-// Row r is Board[r - 1]; cell (c, r) is Board[r - 1].ch[c - 1].
-extern BoardRow Board[kBoardRows];
+// Row 1..24 of the level as read (cell c is .ch[c - 1]).
+const BoardRow& BoardRowAt(int row);
 
 // Reads a level from an open file into the Board (cleared first); returns
 // the number of lines read (at most 24). Shared with the level checker.
@@ -32,3 +32,5 @@ void DrawBoardRow(const BoardRow& row);
 // The cell byte at (column, row); cells outside the grid read as walls.
 uint8_t BoardCell(int column, int row);
 void BoardSetCell(int column, int row, uint8_t cell);
+// Tests: row 1..24 as given, without a level file.
+void BoardSetRowForTest(int row, const BoardRow& cells);

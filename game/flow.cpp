@@ -12,8 +12,6 @@
 #include "game/screen.h"
 #include "sys/textfile.h"
 
-bool DemoMode = false;
-
 // The score as it stands, read by the sysop's log at any end.
 static volatile int32_t gTotal = 0;
 static int32_t gLevelPoints = 0;  // filled by PlayLevel as food is eaten
@@ -63,10 +61,10 @@ void FlowDrawScoreBox(int32_t total) {
 
 // The end of a caller's time: the score kept (never in a demonstration)
 // and a short notice on a clean screen for the BBS to go on from.
-static void EndOnTimeUp(int32_t total, bool stored, int place, HighScoreRewritten rewritten) {
-  if (!stored && !DemoMode) {
+static void EndOnTimeUp(const GameSetup& setup, int32_t total, bool stored, int place) {
+  if (!stored && !setup.demo) {
     HighScoreTable table;
-    place = HighScoreStore(total, CallerName, table, rewritten);
+    place = HighScoreStore(total, setup.callerName, table, setup.tableRewritten);
   }
   DoorSetColor(kColorNotice);
   DoorClrScr();
@@ -74,7 +72,7 @@ static void EndOnTimeUp(int32_t total, bool stored, int place, HighScoreRewritte
   DoorWrite(Text("Your time for this call is up."));
   Text score("Your score: ");
   score.Append(NumberText(total));
-  if (!DemoMode && place <= kHighScoreEntries) {
+  if (!setup.demo && place <= kHighScoreEntries) {
     score.Append(", place ");
     score.Append(NumberText(place));
     score.Append(" in the hall of fame.");
@@ -82,7 +80,7 @@ static void EndOnTimeUp(int32_t total, bool stored, int place, HighScoreRewritte
   DoorGotoXY(1, 2);
   DoorWrite(score);
   DoorGotoXY(1, 4);
-  DoorEndWhy = kDoorEndTimeUp;
+  DoorNoteEnd(kDoorEndTimeUp);
 }
 
 static void ShowGameOver(int32_t total) {
@@ -90,21 +88,21 @@ static void ShowGameOver(int32_t total) {
   FlowDrawScoreBox(total);
 }
 
-void RunGame(const GameHooks& hooks) {
+void RunGame(const GameSetup& setup) {
   gTotal = 0;
   gLevelPoints = 0;
   ShowScreen(Text("Tazvik.Ope"));
   DoorReadKeyCode();
   int16_t level = 1;
   int32_t pace = kStartPace;
-  if (DemoMode) StuffRecording();
+  if (setup.demo) StuffRecording();
 
   bool crashed = false;
-  while (!crashed && !AbortFlag) {
+  while (!crashed && !DoorAborted()) {
     if (!LoadLevel(LevelName(level))) {
       level = 1;
       if (!LoadLevel(LevelName(level))) {
-        DoorEndWhy = kDoorEndNoLevel;
+        DoorNoteEnd(kDoorEndNoLevel);
         return;
       }
     }
@@ -113,7 +111,7 @@ void RunGame(const GameHooks& hooks) {
     const int32_t points = gLevelPoints;
     gTotal = AddScore(gTotal, points);
     gLevelPoints = 0;
-    if (!crashed && !AbortFlag) {
+    if (!crashed && !DoorAborted()) {
       // A level can be cleared before the clock moves; it still earns the top bonus.
       int32_t bonus = kBonusBase / (elapsed > 0 ? elapsed : 1);
       gTotal = AddScore(gTotal, bonus);
@@ -123,21 +121,21 @@ void RunGame(const GameHooks& hooks) {
     }
   }
 
-  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1, hooks.tableRewritten);
-  if (AbortFlag || DemoMode) {
-    DoorEndWhy = AbortFlag ? kDoorEndQuit : kDoorEndDemo;
+  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreEntries + 1);
+  if (DoorAborted() || setup.demo) {
+    DoorNoteEnd(DoorAborted() ? kDoorEndQuit : kDoorEndDemo);
     return;
   }
   ShowGameOver(gTotal);
   DoorReadKeyCode();
-  if (TimeUp) return EndOnTimeUp(gTotal, false, kHighScoreEntries + 1, hooks.tableRewritten);
-  int place = UpdateHighScores(gTotal, hooks.tableRewritten);
+  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreEntries + 1);
+  int place = UpdateHighScores(gTotal, setup.callerName, setup.tableRewritten);
   // The time may run out at the name prompt (the name as it was before
   // is stored) or over the hall of fame.
-  if (TimeUp) return EndOnTimeUp(gTotal, true, place, hooks.tableRewritten);
-  if (hooks.afterHallOfFame && !AbortFlag) {
-    hooks.afterHallOfFame();
-    if (TimeUp) return EndOnTimeUp(gTotal, true, place, hooks.tableRewritten);
+  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, true, place);
+  if (setup.afterHallOfFame && !DoorAborted()) {
+    setup.afterHallOfFame();
+    if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, true, place);
   }
-  DoorEndWhy = kDoorEndGameOver;
+  DoorNoteEnd(kDoorEndGameOver);
 }

@@ -4,20 +4,21 @@
 
 #include "game/highscore.h"
 
-// Set by the entry for a demonstration run from "Tazvik.Rec".
-extern bool DemoMode;
-
-// What the program around the game adds to it; the game knows neither
-// the bulletins nor the league. nullptr: nothing.
-struct GameHooks {
+// What the program around the game tells it: who plays, and what it adds
+// to the game (the game knows neither the bulletins nor the league;
+// nullptr: nothing).
+struct GameSetup {
+  Text30 callerName;  // from the drop file; empty without one
+  bool demo = false;  // a demonstration run from "Tazvik.Rec"
   HighScoreRewritten tableRewritten = nullptr;  // under the table's lock
   void (*afterHallOfFame)() = nullptr;          // once the hall of fame was left
 };
 
-// Plays the game and notes why it ended in DoorEndWhy. When the caller's
+// Plays the game and notes why it ended (DoorNoteEnd). When the caller's
 // time runs out it ends wherever it is: the score so far is stored under
-// CallerName without a prompt if it enters the table, and a notice shown.
-void RunGame(const GameHooks& hooks);
+// the caller's name without a prompt if it enters the table, and a notice
+// shown.
+void RunGame(const GameSetup& setup);
 // The score so far, food of the level being played included (for the
 // sysop's log, at any end).
 int32_t GameScore();

@@ -23,8 +23,6 @@ constexpr int kNoPlace = kHighScoreEntries + 1;
 static_assert(kAreaFameEntries.bottom - kAreaFameEntries.top + 1 == kHighScoreEntries, "a row per place");
 static_assert(kAreaFameNameColumn + Text30::Capacity() - 1 == kAreaFameEntries.right, "the longest name fits");
 
-Text30 CallerName;
-
 bool HighScoreRead(RtFile& file, HighScoreTable& table) {
   for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
   for (HighScoreEntry& e : table.entry) {
@@ -149,7 +147,7 @@ static OpenPrompt P;
 // score, under the name as it stands, as the end of the caller's time does.
 static void StoreOnHangUp() {
   if (P.name == nullptr) return;
-  if (DoorEndWhy != kDoorEndHangUp && OsEndSignal() != kOsStopHangUp) return;
+  if (DoorEndNoted() != kDoorEndHangUp && OsEndSignal() != kOsStopHangUp) return;
   HighScoreTable table;
   HighScoreStore(P.total, Text30(*P.name), table, P.rewritten);
 }
@@ -159,7 +157,7 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
   HighScoreDrawEntries(table, newPlace);
 }
 
-int UpdateHighScores(int32_t total, HighScoreRewritten rewritten) {
+int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten) {
   // A score that does not enter touches nothing: no lock file is made and
   // nothing is written, so a door directory the door may not write in
   // still ends every such game normally.
@@ -174,7 +172,7 @@ int UpdateHighScores(int32_t total, HighScoreRewritten rewritten) {
     HighScoreDrawPrompt();
     // The BBS's name for the caller is offered: Enter or ESC keeps it, a
     // letter typed replaces it, Backspace edits it.
-    Text name(CallerName);
+    Text name(offered);
     P = OpenPrompt{total, &name, rewritten};
     RtAddExitProc(StoreOnHangUp);
     DoorReadLine(name, 30, true);  // never under the lock: the caller may take minutes

@@ -47,8 +47,7 @@ using HighScoreRewritten = void (*)(const HighScoreTable& table);
 // `rewritten`. The place, 16 when it does not enter. A malformed or
 // unwritable file is a fatal end.
 int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten);
-// The caller's name from the drop file (empty without one): the name
-// prompt starts from it, and a score stored without a prompt goes under it.
-extern Text30 CallerName;
 // The whole hall-of-fame step; returns the place the total took (16: none).
-int UpdateHighScores(int32_t total, HighScoreRewritten rewritten);
+// The name prompt starts from `offered`, the caller's name from the drop
+// file (empty without one).
+int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten);

@@ -63,10 +63,10 @@ bool ConfirmQuit() {
   do {
     uint16_t code = DoorReadKeyCode();
     key = code < 256 ? UpCaseChar(static_cast<uint8_t>(code)) : 0;
-  } while (key != 'Y' && key != 'N' && !AbortFlag);
+  } while (key != 'Y' && key != 'N' && !DoorAborted());
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorField);
-  DrawBoardRow(Board[kPromptRow - 1]);
+  DrawBoardRow(BoardRowAt(kPromptRow));
   return key == 'Y';
 }
 
@@ -144,7 +144,8 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
   DoorWrite(Text("{}"));
 
   int16_t foodLeft = 0;
-  for (const BoardRow& row : Board) {
+  for (int r = 1; r <= kBoardRows; r++) {
+    const BoardRow& row = BoardRowAt(r);
     for (int i = 0; i < row.len; i++) foodLeft += row.ch[i] == kCellFood;
   }
   Cell head = {2, 2};
@@ -169,7 +170,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
     DoorCheckTimeUp();
     DoorTraceKeepUp();
     // Once the time is up DoorReadKey answers ESC: not a quit request.
-    if (DoorKeysWaiting() > 0 && !AbortFlag) {
+    if (DoorKeysWaiting() > 0 && !DoorAborted()) {
       uint16_t key = DoorReadKeyCode();
       if (key < 256) key = UpCaseChar(static_cast<uint8_t>(key));
       if (uint8_t turn = KeyDirection(key)) {
@@ -209,7 +210,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
     }
     BoardSetCell(head.column, head.row, kCellSnake);
     trail[count - 1] = head;
-  } while (!crashed && foodLeft != 0 && !AbortFlag);
+  } while (!crashed && foodLeft != 0 && !DoorAborted());
 
   elapsed = ClockSince(start);
   return crashed;

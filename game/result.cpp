@@ -34,7 +34,7 @@ static void GotoInBox(int column, int row) {
 }
 
 void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t total) {
-  if (AbortFlag) return;
+  if (DoorAborted()) return;
   DoorSetColor(kColorResultBox);
   for (int i = 0; i < static_cast<int>(std::size(kRows)); i++) {
     GotoInBox(0, i);

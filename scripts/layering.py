@@ -7,8 +7,10 @@ Folders form a stack (LAYERS, lowest first): no file includes a header
 from a folder above its own. Files do not need each other: from the
 compiled objects, a source file needs another when it uses a symbol that
 the other defines, and no chain of such needs may come back round to
-where it started. Prints each fault and exits 1; prints nothing and exits
-0 for a clean tree."""
+where it started. No file touches another's variables: a global in a
+writable section (.data, .bss) is used by the file that defines it only;
+everyone else goes through the owner's functions. Prints each fault and
+exits 1; prints nothing and exits 0 for a clean tree."""
 import os
 import re
 import subprocess
@@ -34,7 +36,8 @@ for folder in LAYERS:
                     faults.append("%s/%s includes %s from a folder above it" % (folder, name, inc))
 
 # Objects of the unit libraries: build/<folder>/CMakeFiles/<target>.dir/<file>.cpp.o
-objects = {}
+# (the programs' main files are only looked at for variables: no one needs them)
+objects, mains = {}, {}
 for folder in LAYERS:
     base = os.path.join(build, folder, "CMakeFiles")
     if not os.path.isdir(base):
@@ -45,8 +48,8 @@ for folder in LAYERS:
             continue
         for name in os.listdir(tdir):
             # An object whose source is gone is a leftover of an older tree.
-            if name.endswith(".cpp.o") and name != "main.cpp.o" and os.path.exists(os.path.join(source, folder, name[:-2])):
-                objects[folder + "/" + name[:-2]] = os.path.join(tdir, name)
+            if name.endswith(".cpp.o") and os.path.exists(os.path.join(source, folder, name[:-2])):
+                (mains if name == "main.cpp.o" else objects)[folder + "/" + name[:-2]] = os.path.join(tdir, name)
 if not objects:
     print("no objects under " + build)
     sys.exit(1)
@@ -62,6 +65,26 @@ for src, obj in objects.items():
             defined.setdefault(parts[2], src)
     out = subprocess.run(["nm", "--undefined-only", obj], capture_output=True, text=True).stdout
     used[src] = {line.split()[-1] for line in out.splitlines() if line.strip()}
+
+# Variables: globals in a writable section, and who defines them.
+variables = {}
+for src, obj in objects.items():
+    out = subprocess.run(["objdump", "-t", obj], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 6 and parts[1] == "g" and parts[2] == "O":
+            section = parts[3]
+            if section.startswith((".data", ".bss", ".tdata", ".tbss")) and not section.startswith(".data.rel.ro"):
+                variables[parts[-1]] = src
+for src, obj in list(objects.items()) + list(mains.items()):
+    if src not in used:
+        out = subprocess.run(["nm", "--undefined-only", obj], capture_output=True, text=True).stdout
+        used[src] = {line.split()[-1] for line in out.splitlines() if line.strip()}
+    for sym in sorted(used[src]):
+        owner = variables.get(sym)
+        if owner and owner != src:
+            name = subprocess.run(["c++filt", sym], capture_output=True, text=True).stdout.strip() or sym
+            faults.append("%s uses %s's variable %s" % (src, owner, name))
 
 edges = {src: sorted({defined[s] for s in syms if s in defined and defined[s] != src}) for src, syms in used.items()}
 

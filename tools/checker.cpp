@@ -99,15 +99,15 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
   // such a cell: that is where the sysop has to add a wall.
   if (leaks) {
     std::string where;
-    if (Board[1].len < 2) where = "the snake starts at column 2, row 2, past the end of line 2";
+    if (BoardRowAt(2).len < 2) where = "the snake starts at column 2, row 2, past the end of line 2";
     for (int r = 1; r <= kBoardRows && where.empty(); r++) {
-      for (int c = 1; c <= Board[r - 1].len && where.empty(); c++) {
+      for (int c = 1; c <= BoardRowAt(r).len && where.empty(); c++) {
         if (!seen[r][c]) continue;
         for (const auto& m : moves) {
           int nc = c + m[0], nr = r + m[1];
           if (nc < 1 || nc > kBoardColumns || nr < 1 || nr > kBoardRows) {
             where = "from the start the snake reaches " + Cell(c, r) + " at the edge of the 24x40 playfield";
-          } else if (nc > Board[nr - 1].len) {
+          } else if (nc > BoardRowAt(nr).len) {
             where = "from the start the snake reaches " + Cell(c, r) + " and goes on past the end of line " +
                     std::to_string(nr);
           }
@@ -121,7 +121,7 @@ static bool CheckLevel(const std::string& path, const std::string& name, CheckRe
   int food = 0, unreachable = 0;
   std::string firstUnreachable;
   for (int r = 1; r <= kBoardRows; r++) {
-    for (int c = 1; c <= Board[r - 1].len; c++) {
+    for (int c = 1; c <= BoardRowAt(r).len; c++) {
       if (BoardCell(c, r) != kCellFood || (c == 2 && r == 2)) continue;
       food++;
       if (!seen[r][c]) {

@@ -2,17 +2,12 @@
 #include "tools/picture.h"
 
 #include "door/door.h"
-#include "door/input.h"
-#include "door/mirror.h"
 #include "text/codes.h"
 
 void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   ConsoleSnapshot saved;
   ConsoleTakeSnapshot(saved);
-  const MirrorSaved mirror = MirrorSave();
-  const bool abort = AbortFlag;
-  const DoorOffScreen output = DoorBeginOffScreen();  // nothing goes to the caller
-  MirrorReset();
+  const DoorOffScreen door = DoorBeginOffScreen();  // nothing goes to the caller
   ConsoleSetAttr(PcAttr(kLightGray, kBlack));
   ConsoleClear();
   const uint32_t scrolls = ConsoleScrolls();
@@ -21,7 +16,5 @@ void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot) {
   shot.scrolls = ConsoleScrolls() - scrolls;
 
   ConsoleRestoreSnapshot(saved);
-  MirrorRestore(mirror);
-  DoorEndOffScreen(output);
-  DoorSetAbort(abort);
+  DoorEndOffScreen(door);
 }

@@ -7,12 +7,11 @@
 
 #include "console/console.h"
 
-// Clears the model (light grey on black) and the mirror's parse state
-// (MirrorReset), runs draw with the door in ANSI mode and sending nothing
-// (DoorMirrorOnly), and takes the result into shot (shot.scrolls: how often
-// the drawing scrolled the window). Then the console, the mirror, TermMode,
-// DoorMirrorOnly and AbortFlag (a quit answered inside draw) are put back
-// as they were. Draw must not sleep while the local screen is shown: an
+// Clears the model (light grey on black), runs draw with the door set
+// aside for it (DoorBeginOffScreen: ANSI to a fresh mirror, nothing to the
+// caller) and takes the result into shot (shot.scrolls: how often the
+// drawing scrolled the window). Then the console's and the door's records
+// are put back whole, a quit answered inside draw included. Draw must not sleep while the local screen is shown: an
 // idle moment repaints it from the model. Never ends the program itself;
 // draw may, through the calls it makes.
 void PictureDraw(const std::function<void()>& draw, ConsoleSnapshot& shot);

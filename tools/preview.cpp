@@ -68,7 +68,7 @@ static bool DrawInPlay(const std::string& dir) {
   keys.Append('Y');
   DoorStuffKeys(keys);
   int32_t points = 0, elapsed = 0;
-  PlayLevel(0, points, elapsed);  // the quit raises AbortFlag; PictureDraw puts it back
+  PlayLevel(0, points, elapsed);  // the quit aborts; PictureDraw puts that back
   DoorDropKeysAfter(0);           // left when the snake crashed first
   return true;
 }

@@ -37,7 +37,7 @@ TEST(SysopLog, StartLineNamesCallerConnectionTerminalTimeAndDropFile) {
   LogStartInfo info;
   info.drop = &drop;
   info.handle = 0;
-  info.termMode = 0;
+  info.termMode = kDoorAvatar;
   LogFormatStart(info, line, sizeof line);
   EXPECT_TRUE(std::regex_match(std::string(line), std::regex(kStamp + " node 3 pid " + std::to_string(getpid()) +
                                                              R"( start: caller "Wanda Caller", handle 0 \(local\), )"
@@ -49,7 +49,7 @@ TEST(SysopLog, StartLineNamesCallerConnectionTerminalTimeAndDropFile) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   info.drop = nullptr;
   info.handle = static_cast<int16_t>(fds[0]);
-  info.termMode = 1;
+  info.termMode = kDoorAnsi;
   LogFormatStart(info, line, sizeof line);
   EXPECT_TRUE(std::regex_match(std::string(line),
                                std::regex(kStamp + " node - pid \\d+ start: no caller name, handle " +
@@ -60,7 +60,7 @@ TEST(SysopLog, StartLineNamesCallerConnectionTerminalTimeAndDropFile) {
   snprintf(drop.path, sizeof drop.path, "/bbs/a\nb");
   drop.secondsLeft = 0;
   info.drop = &drop;
-  info.termMode = 2;
+  info.termMode = kDoorPlain;
   LogFormatStart(info, line, sizeof line);
   EXPECT_NE(std::string(line).find("plain ASCII, no time limit, drop file /bbs/a?b\r\n"), std::string::npos) << line;
 }
@@ -79,8 +79,7 @@ enum Way { kGameOver, kQuit, kDemo, kTimeUp, kNoLevel, kNoAnsi, kHangUp, kKeyTim
     case kNoAnsi: DoorEnd(kDoorEndNoAnsi, 0);
     case kHangUp:  // the reader saw the end of the caller's input
       socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-      LocalMode = false;
-      CommHandle = static_cast<uint16_t>(fds[0]);
+      DoorConnect(static_cast<uint16_t>(fds[0]));
       DoorQueueKey(-1);
       DoorEndIfCallerGone();
       break;

@@ -151,7 +151,7 @@ TEST_P(LevelTest, FullFieldOfWallsOpenCellsAndFood) {
     ASSERT_TRUE(LoadLevel(Text(name.c_str())));
   }
   for (int r = 1; r <= kBoardRows; r++) {
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Board[r - 1].ch), Board[r - 1].len), lines[r - 1])
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(BoardRowAt(r).ch), BoardRowAt(r).len), lines[r - 1])
         << "row " << r;
   }
   EXPECT_EQ(ConsoleScrolls(), 0u);
@@ -198,10 +198,10 @@ TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
   ResetForGame();
   Wire wire;
   DoorTraceForTest("Kestrap.Tra");
-  DemoMode = true;
   DoorStuffKeys(Text(" "));  // the opening screen's key, as a caller types it
-  RunGame(GameHooks{});
-  DemoMode = false;
+  GameSetup demo;
+  demo.demo = true;
+  RunGame(demo);
   DoorExitHook();
   const std::string sent = wire.Take();
 

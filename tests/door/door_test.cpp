@@ -39,64 +39,64 @@ static std::string Hex(const std::string& s) {
 
 struct CodeCase {
   const char* name;
-  uint8_t mode;
+  DoorTermMode mode;
   void (*op)();
   std::string want;
 };
 
 TEST(Output, CodeBytesInBothCodeSets) {
   const CodeCase cases[] = {
-      {"goto 1,24", 1, [] { DoorGotoXY(1, 24); }, B("\x1b[24;1H")},
-      {"goto 1,24", 0, [] { DoorGotoXY(1, 24); }, B("\x16\x08\x18\x01")},
-      {"goto 80,25", 1, [] { DoorGotoXY(80, 25); }, B("\x1b[25;80H")},
-      {"goto 80,25", 0, [] { DoorGotoXY(80, 25); }, B("\x16\x08\x19\x50")},
-      {"goto unchecked", 1, [] { DoorGotoXY(-3, 300); }, B("\x1b[300;-3H")},
-      {"goto low bytes", 0, [] { DoorGotoXY(-3, 300); }, B("\x16\x08\x2C\xFD")},
-      {"goto 0,0", 0, [] { DoorGotoXY(0, 0); }, B("\x16\x08\x00\x00")},
-      {"colour 07", 1, [] { DoorSetColor(0x07); }, B("\x1b[0;37;40m")},
-      {"colour 1E", 1, [] { DoorSetColor(0x1E); }, B("\x1b[0;33;44;1m")},
-      {"colour 8C", 1, [] { DoorSetColor(0x8C); }, B("\x1b[0;31;40;1;5m")},
-      {"colour 00", 1, [] { DoorSetColor(0x00); }, B("\x1b[0;30;40m")},
-      {"colour 5A", 1, [] { DoorSetColor(0x5A); }, B("\x1b[0;32;45;1m")},
-      {"colour 63", 1, [] { DoorSetColor(0x63); }, B("\x1b[0;36;43m")},
-      {"colour F0", 1, [] { DoorSetColor(0xF0); }, B("\x1b[0;30;47;5m")},
-      {"colour 1E", 0, [] { DoorSetColor(0x1E); }, B("\x16\x01\x1E")},
-      {"colour 00", 0, [] { DoorSetColor(0x00); }, B("\x16\x01\x00")},
-      {"colour 8C", 0, [] { DoorSetColor(0x8C); }, B("\x16\x01\x8C")},
-      {"clear to end of line", 1, [] { DoorClrEol(); }, B("\x1b[K")},
-      {"clear to end of line", 0, [] { DoorClrEol(); }, B("\x16\x07")},
-      {"clear screen", 1, [] { DoorClrScr(); }, B("\x1b[2J")},
-      {"clear screen", 0, [] { DoorClrScr(); }, B("\x0C")},
+      {"goto 1,24", kDoorAnsi, [] { DoorGotoXY(1, 24); }, B("\x1b[24;1H")},
+      {"goto 1,24", kDoorAvatar, [] { DoorGotoXY(1, 24); }, B("\x16\x08\x18\x01")},
+      {"goto 80,25", kDoorAnsi, [] { DoorGotoXY(80, 25); }, B("\x1b[25;80H")},
+      {"goto 80,25", kDoorAvatar, [] { DoorGotoXY(80, 25); }, B("\x16\x08\x19\x50")},
+      {"goto unchecked", kDoorAnsi, [] { DoorGotoXY(-3, 300); }, B("\x1b[300;-3H")},
+      {"goto low bytes", kDoorAvatar, [] { DoorGotoXY(-3, 300); }, B("\x16\x08\x2C\xFD")},
+      {"goto 0,0", kDoorAvatar, [] { DoorGotoXY(0, 0); }, B("\x16\x08\x00\x00")},
+      {"colour 07", kDoorAnsi, [] { DoorSetColor(0x07); }, B("\x1b[0;37;40m")},
+      {"colour 1E", kDoorAnsi, [] { DoorSetColor(0x1E); }, B("\x1b[0;33;44;1m")},
+      {"colour 8C", kDoorAnsi, [] { DoorSetColor(0x8C); }, B("\x1b[0;31;40;1;5m")},
+      {"colour 00", kDoorAnsi, [] { DoorSetColor(0x00); }, B("\x1b[0;30;40m")},
+      {"colour 5A", kDoorAnsi, [] { DoorSetColor(0x5A); }, B("\x1b[0;32;45;1m")},
+      {"colour 63", kDoorAnsi, [] { DoorSetColor(0x63); }, B("\x1b[0;36;43m")},
+      {"colour F0", kDoorAnsi, [] { DoorSetColor(0xF0); }, B("\x1b[0;30;47;5m")},
+      {"colour 1E", kDoorAvatar, [] { DoorSetColor(0x1E); }, B("\x16\x01\x1E")},
+      {"colour 00", kDoorAvatar, [] { DoorSetColor(0x00); }, B("\x16\x01\x00")},
+      {"colour 8C", kDoorAvatar, [] { DoorSetColor(0x8C); }, B("\x16\x01\x8C")},
+      {"clear to end of line", kDoorAnsi, [] { DoorClrEol(); }, B("\x1b[K")},
+      {"clear to end of line", kDoorAvatar, [] { DoorClrEol(); }, B("\x16\x07")},
+      {"clear screen", kDoorAnsi, [] { DoorClrScr(); }, B("\x1b[2J")},
+      {"clear screen", kDoorAvatar, [] { DoorClrScr(); }, B("\x0C")},
   };
   for (const CodeCase& c : cases) {
     ResetAll();
     Wire wire;
-    TermMode = c.mode;
+    DoorSetTermMode(c.mode);
     c.op();
-    EXPECT_EQ(Hex(wire.Take()), Hex(c.want)) << c.name << ", TermMode " << int(c.mode);
+    EXPECT_EQ(Hex(wire.Take()), Hex(c.want)) << c.name << ", mode " << int(c.mode);
   }
 }
 
 TEST(Output, PlainModeSendsNoCodesAndTextUnchanged) {
   void (*const ops[])() = {[] { DoorGotoXY(5, 5); }, [] { DoorSetColor(0x1E); }, [] { DoorClrEol(); },
                            [] { DoorClrScr(); }};
-  for (uint8_t mode : {2, 7, 255}) {
+  for (DoorTermMode mode : {kDoorPlain}) {
     for (auto op : ops) {
       ResetAll();
       Wire wire;
-      TermMode = mode;
+      DoorSetTermMode(mode);
       MirrorWrite(T("\x1b[3;4Habc\x1b[0;31;44m"));
       const std::string before = ConsoleDump(true);
       op();
-      EXPECT_EQ(wire.Take(), "") << "TermMode " << int(mode);
-      EXPECT_EQ(ConsoleDump(true), before) << "TermMode " << int(mode);
+      EXPECT_EQ(wire.Take(), "") << "mode " << int(mode);
+      EXPECT_EQ(ConsoleDump(true), before) << "mode " << int(mode);
     }
     ResetAll();
     Wire wire;
-    TermMode = mode;
+    DoorSetTermMode(mode);
     const std::string text = B("AAAAAAAA\x19\x1b[2J\x16\x01\x1E");
     DoorWrite(T(text));
-    EXPECT_EQ(Hex(wire.Take()), Hex(text)) << "TermMode " << int(mode);
+    EXPECT_EQ(Hex(wire.Take()), Hex(text)) << "mode " << int(mode);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(Output, AvatarTextIsPackedOnTheWire) {
   for (const PackCase& c : PackCases()) {
     ResetAll();
     Wire wire;
-    TermMode = 0;
+    DoorSetTermMode(kDoorAvatar);
     DoorWrite(T(c.in));
     EXPECT_EQ(Hex(wire.Take()), Hex(c.out)) << c.name;
   }
@@ -160,7 +160,7 @@ TEST(Output, AvatarTextIsPackedOnTheWire) {
 TEST(Output, EachWriteIsPackedOnItsOwn) {
   ResetAll();
   Wire wire;
-  TermMode = 0;
+  DoorSetTermMode(kDoorAvatar);
   DoorWrite(T("AA"));
   DoorWrite(T("AAA"));
   DoorWrite(T("BBBB"));
@@ -178,7 +178,7 @@ TEST(Output, MirrorSeesTheBytesSent) {
     std::string sent;
     {
       Wire wire;
-      TermMode = 0;
+      DoorSetTermMode(kDoorAvatar);
       DoorWrite(T(c.in));
       sent = wire.Take();
     }
@@ -191,7 +191,7 @@ TEST(Output, MirrorSeesTheBytesSent) {
   // bytes 19 19 41 05 repeat 0x19 sixty-five times and then show 0x05.
   ResetAll();
   Wire wire;
-  TermMode = 0;
+  DoorSetTermMode(kDoorAvatar);
   DoorWrite(T(B("\x19" "AAAAA")));
   EXPECT_EQ(Hex(wire.Take()), Hex(B("\x19\x19" "A\x05")));
   for (int i = 1; i <= 65; i++) ASSERT_EQ(ConsoleCellAt((i - 1) % 80 + 1, (i - 1) / 80 + 1).ch, 0x19) << i;
@@ -202,8 +202,8 @@ TEST(Output, MirrorSeesTheBytesSent) {
 TEST(Output, LocalModePacksNothingAndSendsNothing) {
   ResetAll();
   Wire wire;  // attached, but the door is local
-  LocalMode = true;
-  TermMode = 0;
+  DoorConnect(0);
+  DoorSetTermMode(kDoorAvatar);
   DoorWrite(T(B("\x19" "AAAAA")));
   DoorGotoXY(1, 3);
   DoorWrite(T("BBBBBBB"));
@@ -218,10 +218,10 @@ TEST(Output, LocalModePacksNothingAndSendsNothing) {
 
 
 TEST(Output, OneWritePerTextAndPerCode) {
-  for (uint8_t mode : {0, 1}) {
+  for (DoorTermMode mode : {kDoorAvatar, kDoorAnsi}) {
     ResetAll();
     Wire wire(kCaptureWrites);
-    TermMode = mode;
+    DoorSetTermMode(mode);
     DoorWrite(T("hello"));
     DoorGotoXY(3, 4);
     DoorSetColor(0x9F);
@@ -229,10 +229,10 @@ TEST(Output, OneWritePerTextAndPerCode) {
     DoorClrScr();
     DoorWrite(T(std::string(255, '#')));
     std::vector<std::string> writes = wire.Writes();
-    ASSERT_EQ(writes.size(), 6u) << "TermMode " << int(mode);
+    ASSERT_EQ(writes.size(), 6u) << "mode " << int(mode);
     EXPECT_EQ(writes[0], "hello");
-    EXPECT_EQ(writes[1], mode == 0 ? B("\x16\x08\x04\x03") : B("\x1b[4;3H"));
-    EXPECT_EQ(writes[5], mode == 0 ? B("\x19#\xFF") : std::string(255, '#'));
+    EXPECT_EQ(writes[1], mode == kDoorAvatar ? B("\x16\x08\x04\x03") : B("\x1b[4;3H"));
+    EXPECT_EQ(writes[5], mode == kDoorAvatar ? B("\x19#\xFF") : std::string(255, '#'));
   }
 }
 
@@ -253,32 +253,32 @@ TEST(Output, EmptyTextIsOneZeroByteWriteAndReachesTheMirror) {
 // ================================================================ codes take effect locally
 
 TEST(Output, EveryColourCodeYieldsItsAttributeFromAnyStart) {
-  for (uint8_t mode : {1, 0}) {
+  for (DoorTermMode mode : {kDoorAnsi, kDoorAvatar}) {
     int wrong = 0;
     ResetAll();
-    TermMode = mode;
+    DoorSetTermMode(mode);
     for (int from = 0; from < 256; from++) {
       for (int attr = 0; attr < 256; attr++) {
         ConsoleSetAttr(static_cast<uint8_t>(from));
         DoorSetColor(static_cast<uint8_t>(attr));
         if (ConsoleCurrentAttr() != attr && wrong++ < 5)
-          ADD_FAILURE() << "TermMode " << int(mode) << ": " << from << " -> " << attr << " gave " << int(ConsoleCurrentAttr());
+          ADD_FAILURE() << "mode " << int(mode) << ": " << from << " -> " << attr << " gave " << int(ConsoleCurrentAttr());
         if (MirrorState != 0 && wrong++ < 5) ADD_FAILURE() << "code left unfinished for " << attr;
       }
     }
-    EXPECT_EQ(wrong, 0) << "TermMode " << int(mode);
+    EXPECT_EQ(wrong, 0) << "mode " << int(mode);
   }
 }
 
 TEST(Output, EveryPositionAndClearTakesEffectLocally) {
-  for (uint8_t mode : {1, 0}) {
+  for (DoorTermMode mode : {kDoorAnsi, kDoorAvatar}) {
     ResetAll();
-    TermMode = mode;
+    DoorSetTermMode(mode);
     for (int y = 1; y <= kConsoleRows; y++) {
       for (int x = 1; x <= kConsoleColumns; x++) {
         DoorGotoXY(static_cast<int16_t>(x), static_cast<int16_t>(y));
-        ASSERT_EQ(ConsoleWhereX(), x) << "TermMode " << int(mode);
-        ASSERT_EQ(ConsoleWhereY(), y) << "TermMode " << int(mode);
+        ASSERT_EQ(ConsoleWhereX(), x) << "mode " << int(mode);
+        ASSERT_EQ(ConsoleWhereY(), y) << "mode " << int(mode);
       }
     }
     DoorGotoXY(81, 5);  // outside: the cursor stays
@@ -304,7 +304,7 @@ TEST(Output, EveryPositionAndClearTakesEffectLocally) {
     for (int y = 1; y <= kConsoleRows; y++)
       for (int x = 1; x <= kConsoleColumns; x++) {
         ConsoleCell cell = ConsoleCellAt(x, y);
-        ASSERT_TRUE(cell.ch == ' ' && cell.attr == 0x1F) << x << "," << y << " TermMode " << int(mode);
+        ASSERT_TRUE(cell.ch == ' ' && cell.attr == 0x1F) << x << "," << y << " mode " << int(mode);
       }
   }
 }

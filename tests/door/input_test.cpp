@@ -168,7 +168,7 @@ TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
   EXPECT_EQ(ReadKeys(2), "ab");
   EXPECT_EQ(DoorReadKey(), 27);  // waits with nothing queued
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab");
-  AbortFlag = false;
+  DoorSetAbort(false);
   Feed("cd");
   EXPECT_EQ(DoorReadKey(), 'c');
   usleep(1100 * 1000);
@@ -185,9 +185,9 @@ TEST_F(InputTest, TimeOutWithoutHaltAborts) {
   DoorSetKeyTimeout(100, true);
   Feed("x");
   EXPECT_EQ(DoorReadKey(), 'x');
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(DoorReadKey(), 27);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   // From now on ESC at once: the queue is not touched and nothing traced.
   Feed("y");
   EXPECT_EQ(DoorReadKey(), 27);
@@ -198,7 +198,7 @@ TEST_F(InputTest, TimeOutWithoutHaltAborts) {
 
 TEST_F(InputTest, AbortFlagAnswersEscWithoutWaiting) {
   StartTrace();
-  AbortFlag = true;  // the quit prompt's yes; the default two-minute wait must not start
+  DoorSetAbort(true);  // the quit prompt's yes; the default two-minute wait must not start
   EXPECT_EQ(DoorReadKey(), 27);
   EXPECT_EQ(DoorReadKeyExt(), 27);
   EXPECT_EQ(Trace(), "");
@@ -279,7 +279,7 @@ static void LocalInputEndedThenProbe(bool readKey) {
 }
 
 TEST_F(InputTest, LocalInputEndedEndsOnlyOnTheKeySide) {
-  ASSERT_TRUE(LocalMode);
+  ASSERT_TRUE(DoorIsLocal());
   EXPECT_EXIT(LocalInputEndedThenProbe(false), ::testing::ExitedWithCode(54), "");
   EXPECT_EXIT(LocalInputEndedThenProbe(true), ::testing::ExitedWithCode(1), "");
 }
@@ -326,7 +326,9 @@ TEST_F(InputTest, ReadLineEditing) {
     SCOPED_TRACE(c.name);
     ResetAll();
     Wire wire;
-    CallerLine.vtKeys = c.vtKeys;
+    DoorLine keys;
+    keys.vtKeys = c.vtKeys;
+    DoorConnect(DoorHandle(), keys);
     Feed(c.keys);
     Text line = TextOf(c.start);
     DoorReadLine(line, static_cast<int16_t>(c.max), c.offered);
@@ -342,7 +344,7 @@ TEST_F(InputTest, ReadLineEndsOnAbortWithTheTextRestored) {
   Feed("C");
   Text line("AB");
   DoorReadLine(line, 30);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(StringOf(line), "AB");
   EXPECT_EQ(wire.Take(), "ABC");
   // Already aborted: the editor ends at its first key, queue untouched.

@@ -150,7 +150,7 @@ static int OpenDoorOnSocket(const std::string& dir, int& doorEnd) {
   Require(chdir(dir.c_str()) == 0, "chdir");
   doorEnd = fds[0];
   DoorOpen(static_cast<uint16_t>(fds[0]));
-  Require(!LocalMode && CommHandle == fds[0], "remote mode on the handle");
+  Require(!DoorIsLocal() && DoorHandle() == fds[0], "remote mode on the handle");
   return fds[1];
 }
 
@@ -295,7 +295,7 @@ static void LocalKeys(const std::string& dir) {
   Require(dup2(input[0], 0) == 0, "stdin");
   Require(chdir(dir.c_str()) == 0, "chdir");
   DoorOpen(0);
-  Require(LocalMode && CommHandle == 0, "local mode");
+  Require(DoorIsLocal() && DoorHandle() == 0, "local mode");
   Send(input[1], "zq");
   Require(DoorReadKey() == 'z' && DoorReadKey() == 'q', "local keys");
   close(input[1]);

@@ -208,10 +208,10 @@ static std::string Mismatches(const std::string& terminal, const std::string& mi
 
 // Draws the scene with the given code set; returns the wire bytes and
 // leaves the mirror's screen in `mirror`.
-static std::string Draw(const Scene& scene, uint8_t mode, std::string& mirror) {
+static std::string Draw(const Scene& scene, DoorTermMode mode, std::string& mirror) {
   ResetAll();
   Wire wire;
-  TermMode = mode;
+  DoorSetTermMode(mode);
   scene.draw();
   mirror = ConsoleDump(true);
   return wire.Take();
@@ -227,7 +227,7 @@ TEST(ScreenMatch, TerminalShowsWhatTheMirrorShows) {
   REQUIRE_ANSI_SCREEN();
   for (const Scene& scene : kScenes) {
     std::string mirror;
-    std::string sent = Draw(scene, 1, mirror);
+    std::string sent = Draw(scene, kDoorAnsi, mirror);
     ASSERT_FALSE(sent.empty()) << scene.name;
     std::string terminal = AnsiScreen(sent, "--attrs --wrap immediate");
     ASSERT_FALSE(terminal.empty()) << scene.name << ": ansi-screen gave no output";
@@ -241,7 +241,7 @@ TEST(ScreenMatch, ScenesLookTheSameOnOtherTerminals) {
   REQUIRE_ANSI_SCREEN();
   for (const Scene& scene : kScenes) {
     std::string mirror;
-    std::string sent = Draw(scene, 1, mirror);
+    std::string sent = Draw(scene, kDoorAnsi, mirror);
     std::string immediate = AnsiScreen(sent, "--attrs --wrap immediate");
     ASSERT_FALSE(immediate.empty()) << scene.name;
     EXPECT_EQ(AnsiScreen(sent, "--attrs --wrap pending"), immediate) << scene.name;
@@ -253,8 +253,8 @@ TEST(ScreenMatch, AvatarScenesMirrorTheSameAsAnsi) {
   for (const Scene& scene : kScenes) {
     if (!scene.avatarToo) continue;
     std::string ansiMirror, avatarMirror;
-    std::string ansi = Draw(scene, 1, ansiMirror);
-    std::string avatar = Draw(scene, 0, avatarMirror);
+    std::string ansi = Draw(scene, kDoorAnsi, ansiMirror);
+    std::string avatar = Draw(scene, kDoorAvatar, avatarMirror);
     EXPECT_LT(avatar.size(), ansi.size()) << scene.name;  // shorter codes, packed runs
     EXPECT_EQ(avatarMirror, ansiMirror) << scene.name;
   }
@@ -265,7 +265,7 @@ TEST(ScreenMatch, ComparisonNoticesADifference) {
   // the wire only.
   REQUIRE_ANSI_SCREEN();
   std::string mirror;
-  std::string sent = Draw(kScenes[0], 1, mirror);
+  std::string sent = Draw(kScenes[0], kDoorAnsi, mirror);
   size_t at = sent.find("\x1b[0;32;44m");
   ASSERT_NE(at, std::string::npos);
   sent.replace(at, 10, "\x1b[0;31;44m");

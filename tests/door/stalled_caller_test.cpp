@@ -44,7 +44,7 @@ TEST(StalledCaller, NeverReadingAHugeScreenEndsTheDoorAsAHangUp) {
     OsInstallSignals(1);
     DoorSetStallTimeout(kStallMs);
     DoorOpen(static_cast<uint16_t>(fds[0]));
-    RunGame(GameHooks{});
+    RunGame(GameSetup{});
     RtExit(0);
   }
   close(fds[0]);

@@ -19,11 +19,7 @@ namespace {
 struct TimeLeftTest : ::testing::Test {
   ManualClock clock;
   void SetUp() override { ResetAll(); }
-  void TearDown() override {
-    CallerName = Text30();
-    DemoMode = false;
-    ResetAll();
-  }
+  void TearDown() override { ResetAll(); }
 };
 
 TEST_F(TimeLeftTest, KeyWaitEndsWhenTheTimeRunsOut) {
@@ -34,8 +30,8 @@ TEST_F(TimeLeftTest, KeyWaitEndsWhenTheTimeRunsOut) {
   DoorSetTimeLimit(80);
   EXPECT_EQ(DoorReadKey(), 27);
   EXPECT_EQ(clock.Elapsed(), 80);
-  EXPECT_TRUE(TimeUp);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorTimeIsUp());
+  EXPECT_TRUE(DoorAborted());
   // Queued keys are not handed out any more, and nothing is traced.
   DoorStuffKeys(Text("a"));
   EXPECT_EQ(DoorReadKey(), 27);
@@ -52,7 +48,7 @@ TEST_F(TimeLeftTest, NoLimitNeverEnds) {
     EXPECT_EQ(DoorTakeTimeWarning(), 0);
     DoorStuffKeys(Text("k"));
     EXPECT_EQ(DoorReadKey(), 'k');
-    EXPECT_FALSE(TimeUp);
+    EXPECT_FALSE(DoorTimeIsUp());
   }
 }
 
@@ -89,7 +85,7 @@ TEST_F(TimeLeftTest, PlayShowsWarningsBelowThePlayfieldAndStopsWhenTimeIsUp) {
   DoorSetTimeLimit(400);
   int32_t points = 0, elapsed = 0;
   EXPECT_FALSE(PlayLevel(15, points, elapsed));
-  EXPECT_TRUE(TimeUp);
+  EXPECT_TRUE(DoorTimeIsUp());
   EXPECT_EQ(points, 10);
   const std::string sent = wire.Take();
   const std::string yellow = Esc("[0;33;40;1m"), snake = Esc("[0;37;40;1m");
@@ -102,7 +98,7 @@ TEST_F(TimeLeftTest, PlayShowsWarningsBelowThePlayfieldAndStopsWhenTimeIsUp) {
   EXPECT_EQ(ConsoleRowText(25).substr(0, 27), "1 minute left for this call");
   EXPECT_EQ(ConsoleScrolls(), 0u);
   // Play went on around them: both food cells eaten, the snake at the wall.
-  EXPECT_EQ(Board[1].ch[5], '*');
+  EXPECT_EQ(BoardRowAt(2).ch[5], '*');
 }
 
 // RunGame with the time running out at each kind of place.
@@ -137,15 +133,16 @@ TEST_F(TimeLeftTest, GameEndsWhereverItIsWithTheScoreKept) {
     dir.CopyFixture(std::string("e2e/") + c.level + ".lvl", "Tazvik.1");
     ChangeDir cd(dir.path);
     Wire wire;
-    CallerName = Text30("Zed");
-    DemoMode = c.demo;
     DoorStuffKeys(Text(c.keys));
     DoorSetTimeUnit(1);
     DoorSetTimeLimit(c.limitMs);
     int64_t start = OsMonotonicMs();
-    RunGame(GameHooks{});
+    GameSetup setup;
+    setup.callerName = Text30("Zed");
+    setup.demo = c.demo;
+    RunGame(setup);
     EXPECT_EQ(OsMonotonicMs() - start, c.limitMs) << c.where;
-    EXPECT_EQ(DoorEndWhy, kDoorEndTimeUp) << c.where;
+    EXPECT_EQ(DoorEndNoted(), kDoorEndTimeUp) << c.where;
     const std::string sent = wire.Take();
     size_t notice = sent.find("Your time for this call is up.");
     ASSERT_NE(notice, std::string::npos) << c.where;

@@ -296,18 +296,18 @@ class WireDoorTest : public ::testing::Test {
 // The caller gets the translation, the mirror the code page 437 bytes.
 TEST_F(WireDoorTest, DoorWriteTranslatesOnlyTheConnection) {
   Wire wire;
-  CallerLine = kTelnet;
+  DoorConnect(DoorHandle(), kTelnet);
   DoorWrite(Text("\xff\xdb"));
   EXPECT_EQ(wire.Take(), "\xff\xff\xdb");
-  CallerLine = kUtf8;
+  DoorConnect(DoorHandle(), kUtf8);
   DoorWrite(Text("\xb0"));
   EXPECT_EQ(wire.Take(), "\xe2\x96\x91");
   EXPECT_EQ(ConsoleCellAt(1, 1).ch, 0xFF);
   EXPECT_EQ(ConsoleCellAt(2, 1).ch, 0xDB);
   EXPECT_EQ(ConsoleCellAt(3, 1).ch, 0xB0);
   // The AVATAR repeat goes out expanded, the mirror still repeats.
-  CallerLine = kUtf8;
-  TermMode = 0;
+  DoorConnect(DoorHandle(), kUtf8);
+  DoorSetTermMode(kDoorAvatar);
   DoorWrite(Text("\xdb\xdb\xdb\xdb\xdb"));
   EXPECT_EQ(wire.Take(), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
   EXPECT_EQ(ConsoleCellAt(8, 1).ch, 0xDB);
@@ -319,7 +319,7 @@ TEST_F(WireDoorTest, DoorWriteTranslatesOnlyTheConnection) {
 TEST_F(WireDoorTest, FilteredKeysAndTheirTrace) {
   TempDir dir;
   DoorTraceForTest((dir.path + "/Kestrap.Tra").c_str());
-  CallerLine = kAll;
+  DoorConnect(DoorHandle(), kAll);
   DoorKeyFilter f;
   Caught replies;
   DoorFilterStart(f, kAll, [](void*, const uint8_t* keys, int count) { DoorQueueKeys(keys, count); }, CatchReply,

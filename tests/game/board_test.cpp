@@ -29,17 +29,16 @@ BoardRow RowOf(const std::string& cells) {
   return BoardRow(reinterpret_cast<const uint8_t*>(cells.data()), static_cast<int>(cells.size()));
 }
 
-// Every row full of a marker, to see whether a load touched the Board.
+// Every row full of a marker, to see whether a load touched the board.
 void ScribbleBoard() {
-  for (BoardRow& row : Board) {
-    row.len = 17;
-    memset(row.ch, '?', sizeof row.ch);
+  for (int r = 1; r <= kBoardRows; r++) {
+    BoardSetRowForTest(r, BoardRow(std::string(17, '?').c_str()));
   }
 }
 
 // Row r's length and all 40 cell bytes: the line's cells, NUL after them.
 void ExpectRow(int r, const std::string& cells) {
-  const BoardRow& row = Board[r - 1];
+  const BoardRow& row = BoardRowAt(r);
   ASSERT_EQ(row.len, cells.size()) << "row " << r;
   std::string all(reinterpret_cast<const char*>(row.ch), sizeof row.ch);
   std::string want = cells + std::string(kBoardColumns - cells.size(), '\0');
@@ -125,9 +124,11 @@ TEST(LevelFile, MissingFileClearsScreenAndKeepsBoard) {
   ScribbleBoard();
   EXPECT_FALSE(LoadLevel(Text("Tazvik.3")));
   EXPECT_EQ(wire.Take(), kClear);
-  for (const BoardRow& row : Board) {
+  for (int r = 1; r <= kBoardRows; r++) {
+    const BoardRow& row = BoardRowAt(r);
     EXPECT_EQ(row.len, 17);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row.ch), sizeof row.ch), std::string(40, '?'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(row.ch), sizeof row.ch),
+              std::string(17, '?') + std::string(23, '\0'));
   }
 }
 

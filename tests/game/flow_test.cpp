@@ -25,11 +25,11 @@ TEST(Flow, LevelClearedInNoTimeEarnsTheTopBonus) {
   // Opening key; turn; the eating step's key; the box's key; then quit on
   // level 1's second play.
   DoorStuffKeys(Text(" 6. \x1bY"));
-  RunGame(GameHooks{});
+  RunGame(GameSetup{});
   ClockSetSource(nullptr);
   std::string sent = wire.Take();
   EXPECT_NE(sent.find(Esc("[12;46H") + "0 seconds"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[13;46H") + "6000000"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[14;46H") + "6000005"), std::string::npos);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
 }

@@ -160,10 +160,10 @@ TEST_P(HighScoreTest, PlacesWritesAndLists) {
   Wire wire;
   DoorStuffKeys(Text(c.keys.c_str()));
 
-  UpdateHighScores(c.total, nullptr);
+  UpdateHighScores(c.total, Text30(), nullptr);
 
   std::string bytes = wire.Take();
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(DoorKeysWaiting(), 0);
   size_t fam = bytes.rfind(kFamScreen);
   ASSERT_NE(fam, std::string::npos);
@@ -201,7 +201,7 @@ TEST(HighScore, FirstScoreCreatesTheFile) {
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Ann\rk"));
-  UpdateHighScores(120, nullptr);
+  UpdateHighScores(120, Text30(), nullptr);
 
   std::string want = "120\r\nAnn\r\n\r\n";
   for (int i = 0; i < 14; i++) want += "0\r\n\r\n\r\n";
@@ -226,7 +226,7 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Kim\rk"));
-  UpdateHighScores(1450, nullptr);  // place 2, row 5
+  UpdateHighScores(1450, Text30(), nullptr);  // place 2, row 5
   wire.Take();
   EXPECT_EQ(ConsoleRowText(5).substr(0, 14), "     1450  Kim");
   EXPECT_EQ(ConsoleCellAt(6, 5).attr, 0x8F);
@@ -248,12 +248,10 @@ TEST(HighScore, TheOfferedNameIsReplacedEditedOrKept) {
     SCOPED_TRACE(c.keys);
     TempDir dir;
     PrepareDoor(dir, nullptr);
-    CallerName = Text30("BobSync");
     ChangeDir cd(dir.path);
     Wire wire;
     DoorStuffKeys(Text(c.keys.c_str()));
-    UpdateHighScores(120, nullptr);
-    CallerName = Text30();
+    UpdateHighScores(120, Text30("BobSync"), nullptr);
     EXPECT_EQ(dir.Read("Tazvik.HiS").substr(0, 7 + c.stored.size()), "120\r\n" + c.stored + "\r\n");
   }
 }
@@ -304,7 +302,6 @@ TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
       ResetForGame();
       DoorSetKeyTimeout(10000);
       OsInstallSignals(1);
-      CallerName = Text30(c.offered);
       Wire wire;
       DoorStuffKeys(Text(c.typed.c_str()));
       // The hang-up comes while the prompt waits for the next key.
@@ -317,7 +314,7 @@ TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
           DoorQueueKey(-1);
         }
       }).detach();
-      UpdateHighScores(120, nullptr);
+      UpdateHighScores(120, Text30(c.offered), nullptr);
       _exit(0);
     }
     int status = 0;
@@ -363,7 +360,7 @@ int EndGameInChild(const std::string& dir, int32_t total, const std::string& key
     if (chdir(dir.c_str()) != 0) _exit(99);
     ResetForGame();
     DoorStuffKeys(Text(keys.c_str()));
-    UpdateHighScores(total, [](const HighScoreTable& table) { BulletinWriteBeside(table); });  // as the door wires it
+    UpdateHighScores(total, Text30(), [](const HighScoreTable& table) { BulletinWriteBeside(table); });  // as the door wires it
     _exit(0);
   }
   close(out[1]);
@@ -477,7 +474,7 @@ TEST(HighScoreFile, ReplacementKeepsModeAndGroup) {
   ChangeDir cd(dir.path);
   Wire wire;
   DoorStuffKeys(Text("Kim\rk"));
-  UpdateHighScores(1450, nullptr);
+  UpdateHighScores(1450, Text30(), nullptr);
   struct stat now{};
   ASSERT_EQ(stat(table.c_str(), &now), 0);
   EXPECT_EQ(now.st_mode & 07777, 0664u);

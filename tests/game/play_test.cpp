@@ -51,7 +51,7 @@ std::string Crash(int column, int row) {
 }
 
 std::string RowCells(int r) {
-  const BoardRow& row = Board[r - 1];
+  const BoardRow& row = BoardRowAt(r);
   return std::string(reinterpret_cast<const char*>(row.ch), row.len);
 }
 
@@ -120,7 +120,7 @@ class PlayTest : public ::testing::Test {
 TEST_F(PlayTest, MovesUntilWallAndSendsNothingWhileStopped) {
   Outcome o = Play("corridor.lvl", "6" + std::string(8, 'z') + "\x1bY");
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(o.points, 0);
   // Step 1 turns, steps 2-6 move, steps 7-10 stand at the wall.
   std::string want = kStart + Head(3, 2) + Tail(2, 2) + Head(4, 2) + Tail(3, 2) + Head(5, 2) + Tail(4, 2) +
@@ -134,7 +134,7 @@ TEST_F(PlayTest, EatingGrowsTheSnakeAndTheLastFoodEndsTheLevel) {
   // The "2" taken in step 5 steers the move of step 6: step 5 still goes right.
   Outcome o = Play("food_in_a_bend.lvl", "6zzz2");
   EXPECT_FALSE(o.crashed);
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(o.points, 15);
   std::string want = kStart + Head(3, 2) + Head(4, 2) + Head(5, 2) + Tail(2, 2) + Head(6, 2) + Tail(3, 2) +
                      Head(6, 3);
@@ -150,7 +150,7 @@ TEST_F(PlayTest, EatingGrowsTheSnakeAndTheLastFoodEndsTheLevel) {
 TEST_F(PlayTest, OneCellSnakeReversesFreely) {
   Outcome o = Play("corridor.lvl", "64zz\x1bY");
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(o.bytes, kStart + Head(3, 2) + Tail(2, 2) + Head(2, 2) + Tail(3, 2) + Prompt(""));
   EXPECT_EQ(RowCells(2), "#*     #");
 }
@@ -158,7 +158,7 @@ TEST_F(PlayTest, OneCellSnakeReversesFreely) {
 TEST_F(PlayTest, TwoCellSnakeReversingCrashesIntoItself) {
   Outcome o = Play("two_food_in_a_row.lvl", "64");
   EXPECT_TRUE(o.crashed);
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(o.points, 5);
   // The crash cell is the tail's: its blanking follows the animation.
   EXPECT_EQ(o.bytes, kStart + Head(3, 2) + Head(2, 2) + Crash(3, 2) + Tail(2, 2));
@@ -176,7 +176,7 @@ TEST_F(PlayTest, LowerCaseLettersSteer) {
   // d right, x down, s left, e up; y answers the prompt.
   Outcome o = Play("open_room.lvl", "dxse\x1by");
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   // The move of the ESC step is drawn after the prompt closes.
   std::string want = kStart + Head(3, 2) + Tail(2, 2) + Head(3, 3) + Tail(3, 2) + Head(2, 3) + Tail(3, 3) +
                      Prompt("") + Head(2, 2) + Tail(2, 3);
@@ -194,7 +194,7 @@ TEST_F(PlayTest, EscThenNoRestoresRowTwentyFourAndPlayGoesOn) {
   // Step 2 opens the prompt ("q" ignored there, "n" closes it); step 6 quits.
   Outcome o = Play("food_on_prompt_row.lvl", "6\x1bqnzzz\x1by");
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(o.points, 5);
   std::string want = kStart + Prompt("#.# ##") + Head(3, 2) + Tail(2, 2) + Head(4, 2) + Tail(3, 2) + Head(5, 2) +
                      Prompt("#.# ##");
@@ -208,7 +208,7 @@ TEST_F(PlayTest, LevelWithoutFoodEndsAfterOneStep) {
   ClockSetSource(SteppingClock);
   Outcome o = Play("no_food.lvl", "");
   EXPECT_FALSE(o.crashed);
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(o.points, 0);
   EXPECT_EQ(o.elapsed, 125);  // the clock is read at the start and at the end
   EXPECT_EQ(o.bytes, kStart);
@@ -251,7 +251,7 @@ TEST_P(GapTest, SnakeStopsAtTheEdgeOfTheGrid) {
   const GapCase& c = GetParam();
   Outcome o = Play(c.fixture, c.keys + std::string(45, 'z') + "\x1bY");
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   int snakeCells = 0;
   for (int r = 1; r <= kBoardRows; r++) {
     for (int col = 1; col <= kBoardColumns; col++) snakeCells += BoardCell(col, r) == kCellSnake;
@@ -301,7 +301,7 @@ TEST_P(IdleTest, SnakeAtRestEndsTheLevelAfterTheIdleLimit) {
   int64_t took = OsMonotonicMs() - start;
   DoorExitHook();
   EXPECT_FALSE(o.crashed);
-  EXPECT_TRUE(AbortFlag);
+  EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(BoardCell(c.column, 2), kCellSnake);
   // One key per 15 ms step, then the whole limit without one.
   EXPECT_EQ(took, kLimitMs + 15 * static_cast<int64_t>(c.keys.size()));
@@ -349,8 +349,8 @@ TEST(CrashAnimation, FortyFramesFromDarkGreyToWhite) {
 
 TEST(ConfirmQuit, OnlyYAndNAnswer) {
   ResetForGame();
-  for (BoardRow& row : Board) row.len = 0;
-  Board[23] = BoardRow("#. *");
+  for (int r = 1; r <= kBoardRows; r++) BoardSetRowForTest(r, BoardRow());
+  BoardSetRowForTest(24, BoardRow("#. *"));
   struct {
     const char* keys;
     bool answer;
@@ -361,7 +361,7 @@ TEST(ConfirmQuit, OnlyYAndNAnswer) {
     DoorStuffKeys(Text(c.keys));
     EXPECT_EQ(ConfirmQuit(), c.answer) << c.keys;
     EXPECT_EQ(DoorKeysWaiting(), c.left) << c.keys;
-    EXPECT_FALSE(AbortFlag);
+    EXPECT_FALSE(DoorAborted());
     // Snake cells on the prompt row come back as wall blocks.
     EXPECT_EQ(wire.Take(), Go(1, 24) + kPromptColour + kQuestion + kEol + Go(1, 24) + kField + kField +
                                "\xDB\xDB" + kFood + "<>" + kField + "  \xDB\xDB" + kEol)

@@ -51,7 +51,7 @@ TEST_F(ResultTest, ExampleValuesAtColumn46) {
   ShowLevelResult(35, 3120, 1923, 1958);
   EXPECT_EQ(wire.Take(), Box("35", "31", "1923", "1958"));
   EXPECT_EQ(DoorKeysWaiting(), 1);  // one key taken, its value ignored
-  EXPECT_FALSE(AbortFlag);
+  EXPECT_FALSE(DoorAborted());
 
   // The colons stand in column 44, the values one blank after them.
   EXPECT_EQ(ConsoleRowText(11).substr(19, 40), Padded(" Level score            : 35"));
@@ -94,7 +94,7 @@ TEST_F(ResultTest, ElapsedShowsWholeSeconds) {
 
 TEST_F(ResultTest, NothingWhileAborted) {
   Wire wire;
-  AbortFlag = true;
+  DoorSetAbort(true);
   DoorStuffKeys(Text("k"));
   ShowLevelResult(35, 3120, 1923, 1958);
   EXPECT_EQ(wire.Take(), "");

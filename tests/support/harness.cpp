@@ -32,10 +32,9 @@ void ResetAll() {
   RtResetForTest();
   ConsoleResetForTest();
   MirrorReset();
+  DoorConnectionResetForTest();
+  DoorOutputResetForTest();
   DoorResetForTest();
-  TermMode = 1;
-  LocalMode = true;
-  CommHandle = 0;
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
@@ -49,15 +48,9 @@ ManualClock::~ManualClock() { OsClockUseReal(); }
 
 int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - kStartMs; }
 
-Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) {
-  LocalMode = false;
-  CommHandle = static_cast<uint16_t>(capture.door);
-}
+Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) { DoorConnect(static_cast<uint16_t>(capture.door)); }
 
-Wire::~Wire() {
-  LocalMode = true;
-  CommHandle = 0;
-}
+Wire::~Wire() { DoorConnect(0); }
 
 std::string ConsoleRowText(int row) {
   std::string line;

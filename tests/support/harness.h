@@ -14,7 +14,7 @@
 // ---------------------------------------------------------------- in process
 
 // Console, mirror, door state and exit chain back to their start; output
-// goes nowhere (LocalMode) until a Wire is attached.
+// goes nowhere (a local game) until a Wire is attached.
 void ResetAll();
 // ResetAll, and a key wait that finds no key gives up after keyTimeoutMs
 // as an abort (DoorReadKey answers ESC) instead of ending the process:
@@ -33,7 +33,7 @@ struct ManualClock {
   int64_t Elapsed() const;
 };
 
-// A Capture attached as CommHandle (LocalMode off) while it lives. Take()
+// A Capture attached as the connection (DoorConnect) while it lives. Take()
 // returns the bytes DoorWrite sent since the last Take(); with
 // kCaptureWrites, Writes() returns every DoorWrite as a record of its own
 // (an empty write included).

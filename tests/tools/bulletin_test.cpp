@@ -238,14 +238,14 @@ TEST(Bulletin, WrittenBesideTheTableWhenItChanges) {
   {
     Wire wire;
     DoorStuffKeys(Text("k"));
-    UpdateHighScores(0, WriteBeside);  // enters no table
+    UpdateHighScores(0, Text30(), WriteBeside);  // enters no table
     wire.Take();
   }
   for (const char* name : {kBulletinAns, kBulletinText, kBulletinHtml}) EXPECT_FALSE(dir.Exists(name)) << name;
 
   Wire wire;
   DoorStuffKeys(Text("Bj\x94rn\rk"));
-  UpdateHighScores(120, WriteBeside);
+  UpdateHighScores(120, Text30(), WriteBeside);
   std::string sent = wire.Take();
   EXPECT_EQ(sent.find("Tazvik hall of fame"), std::string::npos);  // nothing of it went to the caller
   EXPECT_EQ(sent.find("<!DOCTYPE"), std::string::npos);

@@ -103,13 +103,13 @@ TEST(Preview, PictureLeavesTheDoorAsItWas) {
   EXPECT_EQ(wire.Take(), "");
   EXPECT_EQ(ConsoleDump(true), screen);
   EXPECT_EQ(ConsoleScrolls(), scrolls);
-  EXPECT_FALSE(LocalMode);
-  EXPECT_FALSE(DoorMirrorOnly);
+  EXPECT_FALSE(DoorIsLocal());
   EXPECT_EQ(shot.scrolls, 6u);
   EXPECT_EQ(shot.cells[24][0].ch, 'p');
   EXPECT_EQ(shot.cells[0][0].attr, 0x07);  // started cleared in attribute 7
 
   DoorWrite(Text("0;2H"));  // the code begun before the picture
+  EXPECT_EQ(wire.Take(), "0;2H");  // to the caller again
   EXPECT_EQ(ConsoleWhereX(), 2);
   EXPECT_EQ(ConsoleWhereY(), 10);
 }
