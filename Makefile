@@ -4,7 +4,9 @@
 # make check  the quick loop: the plain build and its tests, but for the
 #             two that wait out the real two-minute limits (key, stall)
 # make test   the whole suite: plain, ASan+UBSan, TSan (threaded tests and a
-#             whole game) and the fuzz corpora as regression tests
+#             whole game), the fuzz corpora as regression tests and the
+#             package (scripts/test.sh; the two-minute waits run in the
+#             background meanwhile)
 # make fuzz   each fuzz target for FUZZ_SECONDS (default 60)
 # make bench  every benchmark, one table
 # make screenshots  docs/*.png: the opening screen, a level and the hall of
@@ -59,7 +61,8 @@ demo: run
 screenshots: deps build
 	@scripts/screenshots.sh
 
-test: deps test-plain test-asan test-tsan test-fuzz test-package
+test: deps
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test.sh
 
 check: deps
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
