@@ -29,16 +29,16 @@ bool HighScoreRead(RtFile& file, HighScoreTable& table) {
   for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
   for (HighScoreEntry& e : table.entry) {
     if (RtEof(file)) break;
-    if (!RtReadInt(file, e.Score)) return false;
-    if (!RtEof(file)) e.Name.len = static_cast<uint8_t>(RtReadLine(file, e.Name.ch, e.Name.Capacity()));
-    if (!RtEof(file)) e.Comment.len = static_cast<uint8_t>(RtReadLine(file, e.Comment.ch, e.Comment.Capacity()));
+    if (!RtReadInt(file, e.score)) return false;
+    if (!RtEof(file)) e.name.len = static_cast<uint8_t>(RtReadLine(file, e.name.ch, e.name.Capacity()));
+    if (!RtEof(file)) e.comment.len = static_cast<uint8_t>(RtReadLine(file, e.comment.ch, e.comment.Capacity()));
   }
   return true;
 }
 
 int HighScorePlace(const HighScoreTable& table, int32_t total) {
   int place = kNoPlace;
-  while (place > 1 && table.entry[place - 2].Score < total) place--;
+  while (place > 1 && table.entry[place - 2].score < total) place--;
   return place;
 }
 
@@ -79,11 +79,11 @@ static void SaveTable(const HighScoreTable& table, bool inPlace) {
   RtOutFile out;
   RtCreateReplacing(out, kScoreFile, inPlace);
   for (const HighScoreEntry& e : table.entry) {
-    RtWriteInt(out, e.Score);
+    RtWriteInt(out, e.score);
     RtWriteLineEnd(out);
-    RtWrite(out, e.Name.ch, e.Name.len);
+    RtWrite(out, e.name.ch, e.name.len);
     RtWriteLineEnd(out);
-    RtWrite(out, e.Comment.ch, e.Comment.len);
+    RtWrite(out, e.comment.ch, e.comment.len);
     RtWriteLineEnd(out);
   }
   RtCommit(out);
@@ -110,10 +110,10 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     if (i == newPlace) color |= kAttrBlink;
     DoorSetColor(color);
     int16_t row = static_cast<int16_t>(kAreaFameEntries.top + i - 1);
-    if (e.Score > 0) HighScoreDrawScore(e.Score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
-    if (!e.Name.Empty()) {
+    if (e.score > 0) HighScoreDrawScore(e.score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
+    if (!e.name.Empty()) {
       DoorGotoXY(kAreaFameNameColumn, row);
-      DoorWrite(e.Name);
+      DoorWrite(e.name);
     }
   }
 }

@@ -11,9 +11,9 @@
 constexpr int kHighScoreEntries = 15;
 
 struct HighScoreEntry {
-  int32_t Score;
-  Text30 Name;
-  Text80 Comment;
+  int32_t score;
+  Text30 name;
+  Text80 comment;
 };
 
 struct HighScoreTable {

@@ -216,7 +216,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   own.sender = config.address;
   own.created = now;
   for (const HighScoreEntry& e : table.entry) {
-    if (e.Score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.Score, e.Name};
+    if (e.score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.score, e.name};
   }
   const std::string ownPath = In(stateDir, kOwnFile);
   own.sequence = NextSequence(LastSequence(ownPath, kLeagueKindScores), now);
