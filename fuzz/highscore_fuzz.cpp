@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t total = 0;
   if (size >= 4) memcpy(&total, data + size - 4, 4);
   int place = HighScorePlace(table, total);
-  FUZZ_CHECK(place >= 1 && place <= kHighScoreEntries + 1);
+  FUZZ_CHECK(place >= 1 && place <= kHighScoreNoPlace);
   if (place <= kHighScoreEntries) FUZZ_CHECK(table.entry[place - 1].score < total);
   if (place > 1) FUZZ_CHECK(table.entry[place - 2].score >= total);
   if (place <= kHighScoreEntries) {

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-constexpr int kNoPlace = kHighScoreEntries + 1;
 
 static std::string InDir(const std::string& dir, const char* name) {
   return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
@@ -66,8 +65,8 @@ void BulletinScreenPicture(const std::string& dir, const char* name, const char*
 }
 
 void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
-  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame", [&] { HighScoreDrawEntries(table, kNoPlace); },
-                        shot);
+  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame",
+                        [&] { HighScoreDrawEntries(table, kHighScoreNoPlace); }, shot);
 }
 
 // Bytes a terminal would act on instead of showing.
