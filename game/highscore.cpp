@@ -63,7 +63,7 @@ static bool ReadTable(const char* path, HighScoreTable& table) {
 
 // The same under a shared lock, so no rewrite is seen half done.
 static bool ReadShared(const char* path, HighScoreTable& table) {
-  int shared = RtLockSharedFor(path, kLockFile);
+  RtFileLock shared = RtLockSharedFor(path, kLockFile);
   bool ok = ReadTable(path, table);
   RtUnlock(shared);
   return ok;
@@ -141,7 +141,7 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, Hig
     // Still under the lock: what two nodes derive from it cannot cross.
     if (rewritten) rewritten(table);
   }
-  RtUnlock(lock.fd);
+  RtUnlock(lock);
   return place;
 }
 

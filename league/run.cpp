@@ -153,8 +153,8 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
     fault = stateDir + ": cannot be made";
     return false;
   }
-  int lock = RtLock(In(config.doorDir, kLockName).c_str());
-  if (lock < 0) {
+  RtFileLock lock = RtLock(In(config.doorDir, kLockName).c_str());
+  if (lock.fd < 0) {
     fault = In(config.doorDir, kLockName) + ": cannot be locked";
     return false;
   }

@@ -24,7 +24,8 @@ static bool Flock(int fd, int how) {
   return true;
 }
 
-int RtLock(const char* name) {
+// An exclusive lock on the named file; -1 when it cannot be had.
+static int LockNamed(const char* name) {
   int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // Another user's lock file may be read-only to us.
   if (fd < 0) fd = open(name, O_RDONLY | O_CLOEXEC);
@@ -36,8 +37,15 @@ int RtLock(const char* name) {
   return fd;
 }
 
-void RtUnlock(int lockHandle) {
-  if (lockHandle >= 0) close(lockHandle);
+RtFileLock RtLock(const char* name) {
+  RtFileLock lock;
+  lock.fd = LockNamed(name);
+  return lock;
+}
+
+void RtUnlock(RtFileLock& lock) {
+  if (lock.fd >= 0) close(lock.fd);
+  lock = RtFileLock{};
 }
 
 RtFileLock RtLockFor(const char* file, const char* lockName) {
@@ -45,7 +53,7 @@ RtFileLock RtLockFor(const char* file, const char* lockName) {
   RtRealName(file, real);
   RtBeside(real, lockName, lockPath);
   RtFileLock lock;
-  lock.fd = RtLock(lockPath);
+  lock.fd = LockNamed(lockPath);
   if (lock.fd >= 0) return lock;
   lock.onFile = true;
   lock.fd = open(real, O_RDONLY | O_CLOEXEC);
@@ -56,16 +64,20 @@ RtFileLock RtLockFor(const char* file, const char* lockName) {
   return lock;
 }
 
-int RtLockSharedFor(const char* file, const char* lockName) {
+RtFileLock RtLockSharedFor(const char* file, const char* lockName) {
   char real[kRtPathMax], lockPath[kRtPathMax];
   RtRealName(file, real);
   RtBeside(real, lockName, lockPath);
-  int fd = open(lockPath, O_RDONLY | O_CLOEXEC);
+  RtFileLock lock;
+  lock.fd = open(lockPath, O_RDONLY | O_CLOEXEC);
   // Without a lock file a writer locks the file itself.
-  if (fd < 0) fd = open(real, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && !Flock(fd, LOCK_SH)) {
-    close(fd);
-    fd = -1;
+  if (lock.fd < 0) {
+    lock.onFile = true;
+    lock.fd = open(real, O_RDONLY | O_CLOEXEC);
   }
-  return fd;
+  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_SH)) {
+    close(lock.fd);
+    lock.fd = -1;
+  }
+  return lock;
 }

@@ -36,7 +36,7 @@ TEST(RtLock, SecondProcessWaitsForTheFirst) {
     close(go[1]);
     char c;
     if (read(go[0], &c, 1) != 1) _exit(3);
-    int l = RtLock(lockName.c_str());
+    RtFileLock l = RtLock(lockName.c_str());
     int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
     close(fd);
     RtUnlock(l);
@@ -44,8 +44,8 @@ TEST(RtLock, SecondProcessWaitsForTheFirst) {
   }
   ASSERT_GT(pid, 0);
   close(go[0]);
-  int lock = RtLock(lockName.c_str());
-  ASSERT_GE(lock, 0);
+  RtFileLock lock = RtLock(lockName.c_str());
+  ASSERT_GE(lock.fd, 0);
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
   // Whatever the timing, the child cannot get past RtLock while we hold it.
@@ -72,7 +72,7 @@ TEST(RtLock, ContendingProcessesSerialise) {
   const int kRounds = 40;
   auto work = [&] {
     for (int i = 0; i < kRounds; i++) {
-      int l = RtLock(lockName.c_str());
+      RtFileLock l = RtLock(lockName.c_str());
       char buf[32] = {};
       int fd = open(counter.c_str(), O_RDONLY);
       ssize_t got = read(fd, buf, sizeof buf - 1);
