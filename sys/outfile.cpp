@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sys/decimal.h"
 #include "sys/exit.h"
 #include "sys/files.h"
 
@@ -99,9 +100,8 @@ void RtWrite(RtOutFile& file, const void* bytes, size_t count) {
 void RtWriteText(RtOutFile& file, const char* text) { RtWrite(file, text, strlen(text)); }
 
 void RtWriteInt(RtOutFile& file, int32_t value) {
-  char digits[12];
-  int n = snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-  RtWrite(file, digits, static_cast<size_t>(n));
+  char digits[kRtDecimalMax];
+  RtWrite(file, digits, static_cast<size_t>(RtDecimal(digits, value)));
 }
 
 void RtWriteLineEnd(RtOutFile& file) { RtWrite(file, "\r\n", 2); }
