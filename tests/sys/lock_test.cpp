@@ -23,6 +23,21 @@
 
 // ---------------------------------------------------------------- locking
 
+// Whether /proc/locks shows pid blocked on a lock ("-> FLOCK ... pid"),
+// looked at until it does (bounded, for a child that never gets there).
+static bool WaitsForALock(pid_t pid) {
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (int i = 0; i < 2000; i++) {
+    std::string locks = ReadFile("/proc/locks");
+    for (size_t at = locks.find("->"); at != std::string::npos; at = locks.find("->", at + 2)) {
+      size_t end = locks.find('\n', at);
+      if (locks.substr(at, end - at).find(mark) != std::string::npos) return true;
+    }
+    usleep(5 * 1000);
+  }
+  return false;
+}
+
 TEST(RtLock, SecondProcessWaitsForTheFirst) {
   TempDir dir;
   std::string lockName = dir.path + "/Tazvik.Lck";
@@ -48,8 +63,9 @@ TEST(RtLock, SecondProcessWaitsForTheFirst) {
   ASSERT_GE(lock.fd, 0);
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
-  // Whatever the timing, the child cannot get past RtLock while we hold it.
-  usleep(200 * 1000);
+  // The kernel lists the child as a waiter behind our lock: it has reached
+  // RtLock and stopped there, not merely not got there yet.
+  ASSERT_TRUE(WaitsForALock(pid));
   EXPECT_FALSE(dir.Exists("child-has-lock"));
   RtUnlock(lock);
   int status = -1;
