@@ -24,17 +24,19 @@ static bool Flock(int fd, int how) {
   return true;
 }
 
+// The open descriptor once locked; -1 (closed) when it cannot be.
+static int Locked(int fd, int how) {
+  if (fd < 0 || Flock(fd, how)) return fd;
+  close(fd);
+  return -1;
+}
+
 // An exclusive lock on the named file; -1 when it cannot be had.
 static int LockNamed(const char* name) {
   int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // Another user's lock file may be read-only to us.
   if (fd < 0) fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!Flock(fd, LOCK_EX)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return Locked(fd, LOCK_EX);
 }
 
 RtFileLock RtLock(const char* name) {
@@ -56,11 +58,7 @@ RtFileLock RtLockFor(const char* file, const char* lockName) {
   lock.fd = LockNamed(lockPath);
   if (lock.fd >= 0) return lock;
   lock.onFile = true;
-  lock.fd = open(real, O_RDONLY | O_CLOEXEC);
-  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_EX)) {
-    close(lock.fd);
-    lock.fd = -1;
-  }
+  lock.fd = Locked(open(real, O_RDONLY | O_CLOEXEC), LOCK_EX);
   return lock;
 }
 
@@ -75,9 +73,6 @@ RtFileLock RtLockSharedFor(const char* file, const char* lockName) {
     lock.onFile = true;
     lock.fd = open(real, O_RDONLY | O_CLOEXEC);
   }
-  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_SH)) {
-    close(lock.fd);
-    lock.fd = -1;
-  }
+  lock.fd = Locked(lock.fd, LOCK_SH);
   return lock;
 }
