@@ -6,6 +6,7 @@
 
 #include "door/input.h"
 #include "game/flow.h"
+#include "sys/decimal.h"
 #include "sys/os.h"
 #include "sys/exit.h"
 #include "sys/outfile.h"
@@ -28,22 +29,12 @@ struct LineOut {
   void PutRaw(const uint8_t* s, int n) {
     for (int i = 0; i < n && len < size - 3; i++) out[len++] = s[i] < ' ' || s[i] == 127 ? '?' : static_cast<char>(s[i]);
   }
-  void PutInt(int64_t v) {
-    char digits[24];
-    int n = 0;
-    bool negative = v < 0;
-    uint64_t u = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-      digits[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u > 0);
-    if (negative) Put("-");
-    while (n > 0 && len < size - 3) out[len++] = digits[--n];
+  void PutInt(int64_t v, int width = 1) {
+    char digits[kRtDecimalMax];
+    int n = RtDecimal(digits, v, width);
+    for (int i = 0; i < n && len < size - 3; i++) out[len++] = digits[i];
   }
-  void PutTwo(int v) {
-    if (v < 10) Put("0");
-    PutInt(v);
-  }
+  void PutTwo(int v) { PutInt(v, 2); }
   int End() {
     out[len++] = '\r';
     out[len++] = '\n';

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/glyphs.h"
+#include "sys/decimal.h"
 #include "sys/os.h"
 #include "sys/exit.h"
 #include "text/codes.h"
@@ -107,23 +108,12 @@ static void Put(const char* bytes, size_t count) {
 
 static void PutText(const char* text) { Put(text, strlen(text)); }
 
-static int FormatNumber(char* p, int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (int i = 0; i < n; i++) p[i] = digits[n - 1 - i];
-  return n;
-}
-
 // CSI with an optional count (left out when it is 1) and a final byte.
 static int FormatRelative(char* p, int count, char final) {
   int n = 0;
   p[n++] = '\x1b';
   p[n++] = '[';
-  if (count != 1) n += FormatNumber(p + n, count);
+  if (count != 1) n += RtDecimal(p + n, count);
   p[n++] = final;
   return n;
 }
@@ -132,10 +122,10 @@ static int FormatAbsolute(char* p, int x, int y) {
   int n = 0;
   p[n++] = '\x1b';
   p[n++] = '[';
-  if (x != 1 || y != 1) n += FormatNumber(p + n, y);
+  if (x != 1 || y != 1) n += RtDecimal(p + n, y);
   if (x != 1) {
     p[n++] = ';';
-    n += FormatNumber(p + n, x);
+    n += RtDecimal(p + n, x);
   }
   p[n++] = 'H';
   return n;
@@ -196,7 +186,7 @@ static void SetAttr(ConsoleCell cell) {
   p[n++] = '[';
   auto part = [&](int code) {
     if (p[n - 1] != '[') p[n++] = ';';
-    n += FormatNumber(p + n, code);
+    n += RtDecimal(p + n, code);
   };
   bool all = D.sgr < 0;
   if (all) part(0);
@@ -258,9 +248,9 @@ static void ShowNotice() {
   if (D.noticeColumns == D.columns && D.noticeRows == D.rows) return;
   char line[128] = "\x1b[?7h\x1b[0m\x1b[2J\x1b[HTazvik needs a terminal of at least 80x25 (this one is ";
   size_t n = strlen(line);
-  n += static_cast<size_t>(FormatNumber(line + n, D.columns));
+  n += static_cast<size_t>(RtDecimal(line + n, D.columns));
   line[n++] = 'x';
-  n += static_cast<size_t>(FormatNumber(line + n, D.rows));
+  n += static_cast<size_t>(RtDecimal(line + n, D.rows));
   line[n++] = ')';
   line[n++] = '.';
   Put(line, n);

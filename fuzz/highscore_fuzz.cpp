@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HighScoreEntry& e = table.entry[i];
     uint8_t line[80];
     int nameLength = RefEof(ref) ? 0 : RefReadLine(ref, line, 30);
-    if (ok) FUZZ_CHECK(e.Score == score && SameText(e.Name, line, nameLength));
+    if (ok) FUZZ_CHECK(e.score == score && SameText(e.name, line, nameLength));
     int commentLength = RefEof(ref) ? 0 : RefReadLine(ref, line, 80);
-    if (ok) FUZZ_CHECK(SameText(e.Comment, line, commentLength));
+    if (ok) FUZZ_CHECK(SameText(e.comment, line, commentLength));
     entries++;
   }
   FUZZ_CHECK(ok == refOk);
@@ -54,18 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (int i = 0; i < kHighScoreEntries; i++) {
     const HighScoreEntry& e = table.entry[i];
-    FUZZ_CHECK(e.Name.len <= 30 && e.Comment.len <= 80);
-    FUZZ_CHECK(!HasCr(e.Name) && !HasCr(e.Comment));
-    if (i >= entries) FUZZ_CHECK(e.Score == 0 && e.Name.len == 0 && e.Comment.len == 0);
+    FUZZ_CHECK(e.name.len <= 30 && e.comment.len <= 80);
+    FUZZ_CHECK(!HasCr(e.name) && !HasCr(e.comment));
+    if (i >= entries) FUZZ_CHECK(e.score == 0 && e.name.len == 0 && e.comment.len == 0);
   }
 
   // A total taken from the input's last bytes.
   int32_t total = 0;
   if (size >= 4) memcpy(&total, data + size - 4, 4);
   int place = HighScorePlace(table, total);
-  FUZZ_CHECK(place >= 1 && place <= kHighScoreEntries + 1);
-  if (place <= kHighScoreEntries) FUZZ_CHECK(table.entry[place - 1].Score < total);
-  if (place > 1) FUZZ_CHECK(table.entry[place - 2].Score >= total);
+  FUZZ_CHECK(place >= 1 && place <= kHighScoreNoPlace);
+  if (place <= kHighScoreEntries) FUZZ_CHECK(table.entry[place - 1].score < total);
+  if (place > 1) FUZZ_CHECK(table.entry[place - 2].score >= total);
   if (place <= kHighScoreEntries) {
     static HighScoreTable before;
     before = table;
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i <= kHighScoreEntries; i++) {
       const HighScoreEntry& now = table.entry[i - 1];
       if (i < place) {
-        FUZZ_CHECK(now.Score == before.entry[i - 1].Score && now.Name == before.entry[i - 1].Name);
+        FUZZ_CHECK(now.score == before.entry[i - 1].score && now.name == before.entry[i - 1].name);
       } else if (i == place) {
-        FUZZ_CHECK(now.Score == total && now.Name == "name" && now.Comment.len == 0);
+        FUZZ_CHECK(now.score == total && now.name == "name" && now.comment.len == 0);
       } else {
         const HighScoreEntry& moved = before.entry[i - 2];
-        FUZZ_CHECK(now.Score == moved.Score && now.Name == moved.Name && now.Comment == moved.Comment);
+        FUZZ_CHECK(now.score == moved.score && now.name == moved.name && now.comment == moved.comment);
       }
     }
   }

@@ -121,14 +121,14 @@ void RunGame(const GameSetup& setup) {
     }
   }
 
-  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreEntries + 1);
+  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreNoPlace);
   if (DoorAborted() || setup.demo) {
     DoorNoteEnd(DoorAborted() ? kDoorEndQuit : kDoorEndDemo);
     return;
   }
   ShowGameOver(gTotal);
   DoorReadKeyCode();
-  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreEntries + 1);
+  if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreNoPlace);
   int place = UpdateHighScores(gTotal, setup.callerName, setup.tableRewritten);
   // The time may run out at the name prompt (the name as it was before
   // is stored) or over the hall of fame.

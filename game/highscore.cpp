@@ -19,24 +19,27 @@ static const char kScoreFile[] = "Tazvik.HiS";
 // Held while the table is read, placed and rewritten, so games ending on
 // several nodes at once keep every score.
 static const char kLockFile[] = "Tazvik.Lck";
-constexpr int kNoPlace = kHighScoreEntries + 1;
 static_assert(kAreaFameEntries.bottom - kAreaFameEntries.top + 1 == kHighScoreEntries, "a row per place");
 static_assert(kAreaFameNameColumn + Text30::Capacity() - 1 == kAreaFameEntries.right, "the longest name fits");
 
-bool HighScoreRead(RtFile& file, HighScoreTable& table) {
+void HighScoreClear(HighScoreTable& table) {
   for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+}
+
+bool HighScoreRead(RtFile& file, HighScoreTable& table) {
+  HighScoreClear(table);
   for (HighScoreEntry& e : table.entry) {
     if (RtEof(file)) break;
-    if (!RtReadInt(file, e.Score)) return false;
-    if (!RtEof(file)) e.Name.len = static_cast<uint8_t>(RtReadLine(file, e.Name.ch, e.Name.Capacity()));
-    if (!RtEof(file)) e.Comment.len = static_cast<uint8_t>(RtReadLine(file, e.Comment.ch, e.Comment.Capacity()));
+    if (!RtReadInt(file, e.score)) return false;
+    if (!RtEof(file)) e.name.len = static_cast<uint8_t>(RtReadLine(file, e.name.ch, e.name.Capacity()));
+    if (!RtEof(file)) e.comment.len = static_cast<uint8_t>(RtReadLine(file, e.comment.ch, e.comment.Capacity()));
   }
   return true;
 }
 
 int HighScorePlace(const HighScoreTable& table, int32_t total) {
-  int place = kNoPlace;
-  while (place > 1 && table.entry[place - 2].Score < total) place--;
+  int place = kHighScoreNoPlace;
+  while (place > 1 && table.entry[place - 2].score < total) place--;
   return place;
 }
 
@@ -45,43 +48,50 @@ void HighScoreInsert(HighScoreTable& table, int place, int32_t total, const Text
   table.entry[place - 1] = HighScoreEntry{total, name, {}};
 }
 
-// Reads the table; a missing file is an empty table, a malformed one the
-// fatal error end (the file stays as it is).
-static void LoadTable(HighScoreTable& table) {
+// Reads the table at path; a missing file is an empty table. False when
+// a score is not a 32-bit number.
+static bool ReadTable(const char* path, HighScoreTable& table) {
+  HighScoreClear(table);
   RtFile file;
-  if (!RtOpenRead(file, kScoreFile)) {
-    for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
-    return;
-  }
+  if (!RtOpenRead(file, path)) return true;
   bool ok = HighScoreRead(file, table);
   RtClose(file);
-  if (!ok) RtFatal(kRtErrorBadNumber);
+  return ok;
+}
+
+// The same under a shared lock, so no rewrite is seen half done.
+static bool ReadShared(const char* path, HighScoreTable& table) {
+  RtFileLock shared = RtLockSharedFor(path, kLockFile);
+  bool ok = ReadTable(path, table);
+  RtUnlock(shared);
+  return ok;
+}
+
+// The door's own table, read while no rewrite is under way (or under the
+// writer's lock, already held); a malformed one is the fatal error end,
+// the file left as it is.
+static void LoadShared(HighScoreTable& table) {
+  if (!ReadShared(kScoreFile, table)) RtFatal(kRtErrorBadNumber);
+}
+static void LoadLocked(HighScoreTable& table) {
+  if (!ReadTable(kScoreFile, table)) RtFatal(kRtErrorBadNumber);
 }
 
 bool HighScoreLoadFrom(const char* dir, HighScoreTable& table) {
   char path[kRtPathMax];
   snprintf(path, sizeof path, "%s/%s", dir, kScoreFile);
-  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
-  int shared = RtLockSharedFor(path, kLockFile);
-  RtFile file;
-  bool ok = true;
-  if (RtOpenRead(file, path)) {
-    ok = HighScoreRead(file, table);
-    RtClose(file);
-  }
-  RtUnlock(shared);
-  return ok;
+  return ReadShared(path, table);
 }
 
 static void SaveTable(const HighScoreTable& table, bool inPlace) {
   RtOutFile out;
   RtCreateReplacing(out, kScoreFile, inPlace);
   for (const HighScoreEntry& e : table.entry) {
-    RtWriteInt(out, e.Score);
+    RtWriteInt(out, e.score);
     RtWriteLineEnd(out);
-    RtWrite(out, e.Name.ch, e.Name.len);
+    RtWrite(out, e.name.ch, e.name.len);
     RtWriteLineEnd(out);
-    RtWrite(out, e.Comment.ch, e.Comment.len);
+    RtWrite(out, e.comment.ch, e.comment.len);
     RtWriteLineEnd(out);
   }
   RtCommit(out);
@@ -108,30 +118,28 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     if (i == newPlace) color |= kAttrBlink;
     DoorSetColor(color);
     int16_t row = static_cast<int16_t>(kAreaFameEntries.top + i - 1);
-    if (e.Score > 0) HighScoreDrawScore(e.Score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
-    if (!e.Name.Empty()) {
+    if (e.score > 0) HighScoreDrawScore(e.score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
+    if (!e.name.Empty()) {
       DoorGotoXY(kAreaFameNameColumn, row);
-      DoorWrite(e.Name);
+      DoorWrite(e.name);
     }
   }
 }
 
 int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten) {
   // Decided from a read first: a score that stays out makes no lock file.
-  int shared = RtLockSharedFor(kScoreFile, kLockFile);
-  LoadTable(table);
-  RtUnlock(shared);
-  if (HighScorePlace(table, total) == kNoPlace) return kNoPlace;
+  LoadShared(table);
+  if (HighScorePlace(table, total) == kHighScoreNoPlace) return kHighScoreNoPlace;
   RtFileLock lock = RtLockFor(kScoreFile, kLockFile);
-  LoadTable(table);
+  LoadLocked(table);
   int place = HighScorePlace(table, total);
-  if (place != kNoPlace) {
+  if (place != kHighScoreNoPlace) {
     HighScoreInsert(table, place, total, name);
     SaveTable(table, lock.onFile);
     // Still under the lock: what two nodes derive from it cannot cross.
     if (rewritten) rewritten(table);
   }
-  RtUnlock(lock.fd);
+  RtUnlock(lock);
   return place;
 }
 
@@ -162,12 +170,10 @@ int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten re
   // nothing is written, so a door directory the door may not write in
   // still ends every such game normally.
   HighScoreTable table;
-  int shared = RtLockSharedFor(kScoreFile, kLockFile);
-  LoadTable(table);
-  RtUnlock(shared);
+  LoadShared(table);
 
   int place = HighScorePlace(table, total);
-  if (place != kNoPlace) {
+  if (place != kHighScoreNoPlace) {
     ShowScreen(Text("Tazvik.Wow"));
     HighScoreDrawPrompt();
     // The BBS's name for the caller is offered: Enter or ESC keeps it, a

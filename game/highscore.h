@@ -9,17 +9,21 @@
 #include "text/text.h"
 
 constexpr int kHighScoreEntries = 15;
+// The place of a total that does not enter the table.
+constexpr int kHighScoreNoPlace = kHighScoreEntries + 1;
 
 struct HighScoreEntry {
-  int32_t Score;
-  Text30 Name;
-  Text80 Comment;
+  int32_t score;
+  Text30 name;
+  Text80 comment;
 };
 
 struct HighScoreTable {
   HighScoreEntry entry[kHighScoreEntries];  // entry[0] is place 1
 };
 
+// Every entry empty: what a missing file reads as.
+void HighScoreClear(HighScoreTable& table);
 // Reads a table from an open file (entries the file lacks stay empty).
 // False when a score is not a 32-bit number.
 bool HighScoreRead(RtFile& file, HighScoreTable& table);

@@ -145,20 +145,9 @@ static bool SameRoster(const LeagueBundle& a, const LeagueBundle& b) {
 
 // ---- the pass --------------------------------------------------------------
 
-bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueRunReport& report,
-                   std::string& fault) {
-  report = LeagueRunReport{};
-  const std::string stateDir = In(config.doorDir, kStateDir);
-  if (!RtMakeDirectory(stateDir.c_str())) {
-    fault = stateDir + ": cannot be made";
-    return false;
-  }
-  int lock = RtLock(In(config.doorDir, kLockName).c_str());
-  if (lock < 0) {
-    fault = In(config.doorDir, kLockName) + ": cannot be locked";
-    return false;
-  }
-
+// The pass proper, with the league's lock held by the caller.
+static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
+                      LeagueRunReport& report, std::string& fault) {
   LeagueState state;
   LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
                    config.isHub ? key.publicKey : config.hubKey);
@@ -206,7 +195,6 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   // This BBS's own table, as the door left it.
   HighScoreTable table;
   if (!HighScoreLoadFrom(config.doorDir.c_str(), table)) {
-    RtUnlock(lock);
     fault = In(config.doorDir, "Tazvik.HiS") + ": a score is not a 32-bit number; nothing sent";
     return false;
   }
@@ -216,7 +204,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   own.sender = config.address;
   own.created = now;
   for (const HighScoreEntry& e : table.entry) {
-    if (e.Score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.Score, e.Name};
+    if (e.score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.score, e.name};
   }
   const std::string ownPath = In(stateDir, kOwnFile);
   own.sequence = NextSequence(LastSequence(ownPath, kLeagueKindScores), now);
@@ -226,7 +214,6 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   if (ownNew) {
     ownBytes = LeagueScoresEncode(config.id, own, key);
     if (!Write(ownPath, ownBytes)) {
-      RtUnlock(lock);
       fault = ownPath + ": cannot be written";
       return false;
     }
@@ -246,7 +233,6 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
       std::vector<uint8_t> bytes = LeagueBundleEncode(config.id, bundle, key);
       std::string name = stem + "hub-" + LeagueAddressFileName(config.address) + "-" + std::to_string(bundle.sequence) + ".tzl";
       if (!Write(In(stateDir, kBundleFile), bytes) || !LeagueSendPacket(config, name, bytes)) {
-        RtUnlock(lock);
         fault = name + ": the bundle cannot be written";
         return false;
       }
@@ -254,13 +240,11 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
     }
   } else {
     if (report.taken > 0 && !Write(In(stateDir, kBundleFile), state.bundle)) {
-      RtUnlock(lock);
       fault = In(stateDir, kBundleFile) + ": cannot be written";
       return false;
     }
     std::string name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
     if (!LeagueSendPacket(config, name, ownBytes)) {
-      RtUnlock(lock);
       fault = In(config.spool, name) + ": cannot be written";
       return false;
     }
@@ -283,8 +267,25 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
   // Under the pass's lock: a later bundle is never replaced by an earlier.
   LeagueMailQueue(config, LeagueMailOutbound(config), report.mail);
   for (const std::string& note : report.mail) Log(config, "mail: " + note);
-  RtUnlock(lock);
   return true;
+}
+
+bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueRunReport& report,
+                   std::string& fault) {
+  report = LeagueRunReport{};
+  const std::string stateDir = In(config.doorDir, kStateDir);
+  if (!RtMakeDirectory(stateDir.c_str())) {
+    fault = stateDir + ": cannot be made";
+    return false;
+  }
+  RtFileLock lock = RtLock(In(config.doorDir, kLockName).c_str());
+  if (lock.fd < 0) {
+    fault = In(config.doorDir, kLockName) + ": cannot be locked";
+    return false;
+  }
+  bool ok = RunLocked(config, key, stateDir, report, fault);
+  RtUnlock(lock);
+  return ok;
 }
 
 // ---- the commands ----------------------------------------------------------

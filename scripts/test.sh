@@ -13,6 +13,7 @@ log=build-asan/slow-tests.log
 slow=
 
 stage() { echo "== $* ($(date +%T))"; }
+# shellcheck disable=SC2317  # called by the trap
 finish() {
   if [ -n "$slow" ]; then
     pkill -P "$slow" 2>/dev/null || true

@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "sys/decimal.h"
+
 constexpr int kMaxExitProcs = 16;
 static void (*gExitProcs[kMaxExitProcs])();
 static int gExitProcCount = 0;
@@ -49,23 +51,6 @@ void RtExit(int code) {
   _exit(code);
 }
 
-// Plain decimal, signal-safe.
-static int FormatInt(char* out, int32_t value) {
-  char digits[12];
-  int n = 0;
-  int64_t v = value;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  int len = 0;
-  if (negative) out[len++] = '-';
-  while (n > 0) out[len++] = digits[--n];
-  return len;
-}
-
 constexpr int kReportWaitMs = 100;
 
 void RtFatal(int code) {
@@ -75,7 +60,7 @@ void RtFatal(int code) {
   RunExitProcs();
   char line[40] = "Runtime error ";
   int len = static_cast<int>(strlen(line));
-  len += FormatInt(line + len, code);
+  len += RtDecimal(line + len, code);
   line[len++] = '\r';
   line[len++] = '\n';
   // Standard output may be an operator's terminal that reads nothing: the

@@ -24,20 +24,30 @@ static bool Flock(int fd, int how) {
   return true;
 }
 
-int RtLock(const char* name) {
+// The open descriptor once locked; -1 (closed) when it cannot be.
+static int Locked(int fd, int how) {
+  if (fd < 0 || Flock(fd, how)) return fd;
+  close(fd);
+  return -1;
+}
+
+// An exclusive lock on the named file; -1 when it cannot be had.
+static int LockNamed(const char* name) {
   int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // Another user's lock file may be read-only to us.
   if (fd < 0) fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!Flock(fd, LOCK_EX)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  return Locked(fd, LOCK_EX);
 }
 
-void RtUnlock(int lockHandle) {
-  if (lockHandle >= 0) close(lockHandle);
+RtFileLock RtLock(const char* name) {
+  RtFileLock lock;
+  lock.fd = LockNamed(name);
+  return lock;
+}
+
+void RtUnlock(RtFileLock& lock) {
+  if (lock.fd >= 0) close(lock.fd);
+  lock = RtFileLock{};
 }
 
 RtFileLock RtLockFor(const char* file, const char* lockName) {
@@ -45,27 +55,24 @@ RtFileLock RtLockFor(const char* file, const char* lockName) {
   RtRealName(file, real);
   RtBeside(real, lockName, lockPath);
   RtFileLock lock;
-  lock.fd = RtLock(lockPath);
+  lock.fd = LockNamed(lockPath);
   if (lock.fd >= 0) return lock;
   lock.onFile = true;
-  lock.fd = open(real, O_RDONLY | O_CLOEXEC);
-  if (lock.fd >= 0 && !Flock(lock.fd, LOCK_EX)) {
-    close(lock.fd);
-    lock.fd = -1;
-  }
+  lock.fd = Locked(open(real, O_RDONLY | O_CLOEXEC), LOCK_EX);
   return lock;
 }
 
-int RtLockSharedFor(const char* file, const char* lockName) {
+RtFileLock RtLockSharedFor(const char* file, const char* lockName) {
   char real[kRtPathMax], lockPath[kRtPathMax];
   RtRealName(file, real);
   RtBeside(real, lockName, lockPath);
-  int fd = open(lockPath, O_RDONLY | O_CLOEXEC);
+  RtFileLock lock;
+  lock.fd = open(lockPath, O_RDONLY | O_CLOEXEC);
   // Without a lock file a writer locks the file itself.
-  if (fd < 0) fd = open(real, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && !Flock(fd, LOCK_SH)) {
-    close(fd);
-    fd = -1;
+  if (lock.fd < 0) {
+    lock.onFile = true;
+    lock.fd = open(real, O_RDONLY | O_CLOEXEC);
   }
-  return fd;
+  lock.fd = Locked(lock.fd, LOCK_SH);
+  return lock;
 }

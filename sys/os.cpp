@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sys/decimal.h"
+
 
 // ============================================================ idle and time
 
@@ -135,13 +137,6 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
   hundredths = static_cast<int>(now.tv_nsec / 10000000L);
 }
 
-static void PutDigits(char* out, int value, int width) {
-  for (int i = width - 1; i >= 0; i--) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
 int64_t OsUnixTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -154,12 +149,12 @@ void OsLocalStamp(char out[20]) {
   tm local{};
   localtime_r(&now.tv_sec, &local);
   memcpy(out, "0000-00-00 00:00:00", 20);
-  PutDigits(out, local.tm_year + 1900, 4);
-  PutDigits(out + 5, local.tm_mon + 1, 2);
-  PutDigits(out + 8, local.tm_mday, 2);
-  PutDigits(out + 11, local.tm_hour, 2);
-  PutDigits(out + 14, local.tm_min, 2);
-  PutDigits(out + 17, local.tm_sec > 59 ? 59 : local.tm_sec, 2);
+  RtDecimal(out, (local.tm_year + 1900) % 10000, 4);  // the stamp keeps its width
+  RtDecimal(out + 5, local.tm_mon + 1, 2);
+  RtDecimal(out + 8, local.tm_mday, 2);
+  RtDecimal(out + 11, local.tm_hour, 2);
+  RtDecimal(out + 14, local.tm_min, 2);
+  RtDecimal(out + 17, local.tm_sec > 59 ? 59 : local.tm_sec, 2);
 }
 
 int OsProcessId() { return static_cast<int>(getpid()); }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sys/decimal.h"
 #include "sys/exit.h"
 #include "sys/files.h"
 
@@ -22,35 +23,48 @@ void RtCreate(RtOutFile& file, const char* name) {
   if (file.fd < 0) RtFatal(RtSystemError());
 }
 
-void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace) {
+bool RtStartReplacement(RtOutFile& file, const char* realName, unsigned newMode) {
   file.len = 0;
-  file.tempPath[0] = 0;
   file.inPlace = false;
-  RtRealName(name, file.path);
+  RtCopyName(file.path, sizeof file.path, realName);
   struct stat old;
   bool exists = stat(file.path, &old) == 0;
-  if (!inPlace) {
-    snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
-    file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (file.fd < 0 && errno == EEXIST && unlink(file.tempPath) == 0) {  // left by a node that died
-      file.fd = open(file.tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    }
-    if (file.fd >= 0) {
-      if (exists) {
-        // The replacement must look like the file it replaces; a group we
-        // are not in cannot be kept, and then the mode still is.
-        if (fchown(file.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        }
-        if (fchmod(file.fd, old.st_mode & 0777) != 0) {
-        }
-      }
-      return;
-    }
-    file.tempPath[0] = 0;
+  // The pid keeps two nodes writing at once (each under its own name) apart.
+  snprintf(file.tempPath, sizeof file.tempPath, "%s.%ld.tmp", file.path, static_cast<long>(getpid()));
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+  file.fd = open(file.tempPath, flags, static_cast<mode_t>(newMode));
+  if (file.fd < 0 && errno == EEXIST && unlink(file.tempPath) == 0) {  // left by a node that died
+    file.fd = open(file.tempPath, flags, static_cast<mode_t>(newMode));
   }
+  if (file.fd < 0) {
+    file.tempPath[0] = 0;
+    return false;
+  }
+  if (exists) {
+    // The replacement must look like the file it replaces; a group we are
+    // not in cannot be kept, and then the mode still is.
+    if (fchown(file.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+    if (fchmod(file.fd, old.st_mode & 07777) != 0) {
+      int why = errno;
+      RtDropReplacement(file);
+      errno = why;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace) {
+  char real[kRtPathMax];
+  RtRealName(name, real);
+  if (!inPlace && RtStartReplacement(file, real, 0644)) return;
   // No room for a temporary file (a directory the door may not write in):
   // the table is rewritten where it is, as it always was, under the lock.
+  file.len = 0;
+  file.tempPath[0] = 0;
   file.inPlace = true;
+  RtCopyName(file.path, sizeof file.path, real);
   file.fd = open(file.path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (file.fd < 0) RtFatal(RtSystemError());
 }
@@ -70,10 +84,7 @@ static int WriteOut(RtOutFile& file) {
 
 // A failed write leaves no half-made replacement behind.
 [[noreturn]] static void FailOut(RtOutFile& file, int code) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
-  if (file.tempPath[0]) unlink(file.tempPath);
-  file.tempPath[0] = 0;
+  RtDropReplacement(file);
   RtFatal(code);
 }
 
@@ -99,9 +110,8 @@ void RtWrite(RtOutFile& file, const void* bytes, size_t count) {
 void RtWriteText(RtOutFile& file, const char* text) { RtWrite(file, text, strlen(text)); }
 
 void RtWriteInt(RtOutFile& file, int32_t value) {
-  char digits[12];
-  int n = snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-  RtWrite(file, digits, static_cast<size_t>(n));
+  char digits[kRtDecimalMax];
+  RtWrite(file, digits, static_cast<size_t>(RtDecimal(digits, value)));
 }
 
 void RtWriteLineEnd(RtOutFile& file) { RtWrite(file, "\r\n", 2); }
@@ -114,21 +124,44 @@ void RtCloseOut(RtOutFile& file) {
   if (err) FailOut(file, err);
 }
 
-void RtCommit(RtOutFile& file) {
-  RtFlush(file);
-  if (file.inPlace) {
-    off_t end = lseek(file.fd, 0, SEEK_CUR);
-    if (end < 0 || ftruncate(file.fd, end) != 0) FailOut(file, RtSystemError());
+bool RtFinishReplacement(RtOutFile& file, bool sync) {
+  int err = WriteOut(file);
+  if (!err && sync && fsync(file.fd) != 0) err = RtSystemError();
+  if (close(file.fd) != 0 && errno != EINTR && !err) err = RtSystemError();
+  file.fd = -1;
+  if (!err && rename(file.tempPath, file.path) != 0) err = RtSystemError();
+  if (err) {
+    // The failure, not the clean-up, tells the sysop why.
+    unlink(file.tempPath);
+    file.tempPath[0] = 0;
+    errno = err;
+    return false;
   }
+  file.tempPath[0] = 0;
+  return true;
+}
+
+void RtDropReplacement(RtOutFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (file.tempPath[0]) unlink(file.tempPath);
+  file.tempPath[0] = 0;
+}
+
+void RtCommit(RtOutFile& file) {
+  if (!file.inPlace) {
+    if (!RtFinishReplacement(file, true)) RtFatal(errno);
+    return;
+  }
+  RtFlush(file);
+  off_t end = lseek(file.fd, 0, SEEK_CUR);
+  if (end < 0 || ftruncate(file.fd, end) != 0) FailOut(file, RtSystemError());
   if (fsync(file.fd) != 0) FailOut(file, RtSystemError());
   if (close(file.fd) != 0 && errno != EINTR) {
     file.fd = -1;
     FailOut(file, RtSystemError());
   }
   file.fd = -1;
-  if (file.inPlace) return;
-  if (rename(file.tempPath, file.path) != 0) FailOut(file, RtSystemError());
-  file.tempPath[0] = 0;
 }
 
 bool RtAppend(const char* name, const void* bytes, size_t count) {

@@ -26,6 +26,17 @@ void RtCreate(RtOutFile& file, const char* name);
 // and cut to length on commit: the caller must hold the lock that readers
 // respect. Failure to create either is a fatal error end.
 void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace = false);
+// The replacement itself, for callers that must not end the program: a
+// temporary file beside realName (a name no symlink stands for), with the
+// old file's mode and group, or newMode less the umask for a new file.
+// False (errno says why) when it cannot be made.
+bool RtStartReplacement(RtOutFile& file, const char* realName, unsigned newMode);
+// Writes out the buffer, syncs when asked and renames the temporary file
+// over the target; false (errno says why) with the temporary file removed
+// and the old file as it was.
+bool RtFinishReplacement(RtOutFile& file, bool sync);
+// Gives up a started replacement: the temporary file is removed.
+void RtDropReplacement(RtOutFile& file);
 void RtWrite(RtOutFile& file, const void* bytes, size_t count);
 void RtWriteText(RtOutFile& file, const char* text);
 void RtWriteInt(RtOutFile& file, int32_t value);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "sys/files.h"
+#include "sys/outfile.h"
 
 static bool WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
@@ -22,31 +24,31 @@ static bool WriteAll(int fd, const char* bytes, size_t count) {
 }
 
 bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
-  std::string target = path;
+  char target[kRtPathMax];
+  RtCopyName(target, sizeof target, path);
   struct stat st;
   bool exists = lstat(path, &st) == 0;
   if (exists && S_ISLNK(st.st_mode)) {
     char resolved[PATH_MAX];
     if (!realpath(path, resolved)) return false;  // a dangling link: nothing to replace
-    target = resolved;
+    RtCopyName(target, sizeof target, resolved);
     exists = stat(resolved, &st) == 0;
   }
   if (exists && !S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-
-  // The pid keeps two nodes writing at once (each under its own name) apart.
-  std::string temp = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, static_cast<const char*>(bytes), count);
-  if (close(fd) != 0 && errno != EINTR) ok = false;
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
-  int why = errno;  // the failure, not the clean-up, tells the sysop why
-  unlink(temp.c_str());
-  errno = why;
-  return false;
+  // Not synced: what is written here can be made again, and a sync would
+  // lengthen the time the game holds the table's lock.
+  RtOutFile out;
+  if (!RtStartReplacement(out, target, 0666)) return false;
+  if (!WriteAll(out.fd, static_cast<const char*>(bytes), count)) {
+    int why = errno;
+    RtDropReplacement(out);
+    errno = why;
+    return false;
+  }
+  return RtFinishReplacement(out, false);
 }
 
 bool RtCreateNew(const char* path, const void* bytes, size_t count, unsigned mode) {

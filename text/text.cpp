@@ -1,6 +1,8 @@
 // Text helpers: numbers, filling and code page 437 case folding.
 #include "text/text.h"
 
+#include "sys/decimal.h"
+
 static int HexDigit(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -66,19 +68,9 @@ bool ParseNumber(const Text& text, int16_t& value) {
 }
 
 Text20 NumberText(int32_t n) {
-  uint8_t digits[11];
-  int count = 0;
-  int64_t v = n;
-  bool negative = v < 0;
-  if (negative) v = -v;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  Text20 t;
-  if (negative) t.Append(static_cast<uint8_t>('-'));
-  while (count > 0) t.Append(digits[--count]);
-  return t;
+  char digits[kRtDecimalMax];
+  int len = RtDecimal(digits, n);
+  return Text20(reinterpret_cast<const uint8_t*>(digits), len);
 }
 
 Text PadText(const Text& text, uint8_t fill, int width) {

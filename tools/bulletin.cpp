@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-constexpr int kNoPlace = kHighScoreEntries + 1;
 
 static std::string InDir(const std::string& dir, const char* name) {
   return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
@@ -66,8 +65,8 @@ void BulletinScreenPicture(const std::string& dir, const char* name, const char*
 }
 
 void BulletinPicture(const HighScoreTable& table, const std::string& dir, ConsoleSnapshot& shot) {
-  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame", [&] { HighScoreDrawEntries(table, kNoPlace); },
-                        shot);
+  BulletinScreenPicture(dir, "Tazvik.Fam", "Tazvik hall of fame",
+                        [&] { HighScoreDrawEntries(table, kHighScoreNoPlace); }, shot);
 }
 
 // Bytes a terminal would act on instead of showing.
@@ -136,7 +135,7 @@ std::string BulletinEntryLine(int place, int32_t score, const Text30& name) {
 std::string BulletinText(const HighScoreTable& table) {
   std::string out = "Tazvik hall of fame\r\n\r\n";
   for (int i = 0; i < kHighScoreEntries; i++) {
-    out += BulletinEntryLine(i + 1, table.entry[i].Score, table.entry[i].Name) + "\r\n";
+    out += BulletinEntryLine(i + 1, table.entry[i].score, table.entry[i].name) + "\r\n";
   }
   return out;
 }
@@ -147,9 +146,9 @@ std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& sho
   // The same list as text, for readers and searches that cannot see the picture.
   out += "<h2>The fifteen best</h2>\n<ol>\n";
   for (const HighScoreEntry& e : table.entry) {
-    std::string name = ConsoleUtf8(e.Name.ch, e.Name.len);
-    out += "<li>" + (e.Score > 0 ? std::to_string(e.Score) : std::string()) +
-           (e.Score > 0 && !name.empty() ? " " : "") + ConsoleHtmlEscape(name) + "</li>\n";
+    std::string name = ConsoleUtf8(e.name.ch, e.name.len);
+    out += "<li>" + (e.score > 0 ? std::to_string(e.score) : std::string()) +
+           (e.score > 0 && !name.empty() ? " " : "") + ConsoleHtmlEscape(name) + "</li>\n";
   }
   return out + "</ol>\n" + ConsoleHtmlPageEnd();
 }

@@ -28,7 +28,7 @@ static int Usage(int status) {
 
 static int Bulletins(const std::string& dir) {
   HighScoreTable table;
-  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  HighScoreClear(table);
   RtFile file;
   if (RtOpenRead(file, (dir + "/Tazvik.HiS").c_str())) {
     bool ok = HighScoreRead(file, table);

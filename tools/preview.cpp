@@ -29,7 +29,7 @@ static std::string InDir(const std::string& dir, const std::string& name) { retu
 // The table the hall of fame would list; empty when missing or malformed.
 static HighScoreTable ReadTable(const std::string& dir, std::string& remark) {
   HighScoreTable table;
-  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  HighScoreClear(table);
   RtFile file;
   if (!RtOpenRead(file, InDir(dir, "Tazvik.HiS").c_str())) {
     remark = "no Tazvik.HiS: the table is empty";
@@ -38,7 +38,7 @@ static HighScoreTable ReadTable(const std::string& dir, std::string& remark) {
   bool ok = HighScoreRead(file, table);
   RtClose(file);
   if (!ok) {
-    for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+    HighScoreClear(table);
     remark = "Tazvik.HiS has a malformed score; the game would end with runtime error 106";
   } else {
     remark = "the entries of Tazvik.HiS, place 1 blinking as a new entry does";

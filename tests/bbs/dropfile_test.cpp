@@ -135,12 +135,13 @@ TEST(DropFile, FieldsOfBothKinds) {
 TEST(DropFile, DirectoryFindsEachSpelling) {
   const std::string door32 = Lines(Door32("2", "7", "Wanda", "45", "1", "3"), "\n");
   const std::string doorSys = Lines(DoorSys("COM1:", "4", "1234", "20", "GR"), "\r\n");
-  for (const char* name : {"door32.sys", "DOOR32.SYS"}) {
-    Check({name, name, door32, "", false, kDropDoor32, false, 7, "Wanda", 2700, kDropAnsi, 3, ""});
-  }
-  for (const char* name : {"door.sys", "DOOR.SYS"}) {
-    Check({name, name, doorSys, "", false, kDropDoorSys, false, 1, "Dora Full Name", 1234, kDropAnsi, 4, ""});
-  }
+  const DropCase alone[] = {
+      {"door32.sys", "door32.sys", door32, "", false, kDropDoor32, false, 7, "Wanda", 2700, kDropAnsi, 3, ""},
+      {"DOOR32.SYS", "DOOR32.SYS", door32, "", false, kDropDoor32, false, 7, "Wanda", 2700, kDropAnsi, 3, ""},
+      {"door.sys", "door.sys", doorSys, "", false, kDropDoorSys, false, 1, "Dora Full Name", 1234, kDropAnsi, 4, ""},
+      {"DOOR.SYS", "DOOR.SYS", doorSys, "", false, kDropDoorSys, false, 1, "Dora Full Name", 1234, kDropAnsi, 4, ""},
+  };
+  for (const DropCase& c : alone) Check(c);
   // The order: door32.sys before DOOR32.SYS before door.sys before DOOR.SYS.
   TempDir dir;
   dir.Write("DOOR.SYS", doorSys);
@@ -157,10 +158,6 @@ TEST(DropFile, DirectoryFindsEachSpelling) {
 }
 
 TEST(DropFile, UnusableFilesGiveOneLine) {
-  const auto d32 = [](const std::string& comm, const std::string& handle, const std::string& minutes,
-                      const std::string& emu, const std::string& node) {
-    return Lines(Door32(comm, handle, "Wanda", minutes, emu, node), "\r\n");
-  };
   std::vector<std::string> ten = Door32("2", "7", "W", "45", "1", "3");
   ten.pop_back();
   std::vector<std::string> nineteen = DoorSys("COM1:", "4", "1234", "20", "GR");
@@ -173,49 +170,63 @@ TEST(DropFile, UnusableFilesGiveOneLine) {
     bool handleGiven;
     std::string error;
   };
-  const Bad cases[] = {
+  const Bad files[] = {
       {"missing", "", "", "door32.sys", true, P + ": cannot be read"},
-      {"below a file", "door32.sys", d32("2", "7", "45", "1", "3"), "door32.sys/door32.sys", true,
-       P + "/door32.sys: cannot be read"},
+      {"below a file", "door32.sys", Lines(Door32("2", "7", "W", "45", "1", "3"), "\r\n"), "door32.sys/door32.sys",
+       true, P + "/door32.sys: cannot be read"},
       {"empty directory", "", "", "", true,
        "Drop file %P: no door32.sys, DOOR32.SYS, door.sys or DOOR.SYS in this directory"},
       {"empty file", "door32.sys", "", "door32.sys", true, P + ": 0 lines, a DOOR32.SYS has 11"},
       {"DOOR32 too short", "door32.sys", Lines(ten, "\n"), "door32.sys", true, P + ": 10 lines, a DOOR32.SYS has 11"},
       {"DOOR.SYS too short", "door.sys", Lines(nineteen, "\n"), "door.sys", true,
        S + ": 19 lines, a DOOR.SYS has at least 20"},
-      {"comm type no number", "door32.sys", d32("telnet", "7", "45", "1", "3"), "door32.sys", true,
-       P + " line 1: \"telnet\" is not a number"},
-      {"comm type 3", "door32.sys", d32("3", "7", "45", "1", "3"), "door32.sys", true,
-       P + " line 1: comm type 3 is not 0, 1 or 2"},
-      {"comm type -1", "door32.sys", d32("-1", "7", "45", "1", "3"), "door32.sys", true,
-       P + " line 1: comm type -1 is not 0, 1 or 2"},
-      {"handle -1 and none given", "door32.sys", d32("2", "-1", "45", "1", "3"), "door32.sys", false,
-       P + " line 2: handle -1 is no connection (give the handle on the command line)"},
-      {"handle 0 and none given", "door32.sys", d32("1", "0", "45", "1", "3"), "door32.sys", false,
-       P + " line 2: handle 0 is no connection (give the handle on the command line)"},
-      {"handle beyond 16 bits", "door32.sys", d32("2", "70000", "45", "1", "3"), "door32.sys", false,
-       P + " line 2: handle 70000 is no connection (give the handle on the command line)"},
-      {"handle no number", "door32.sys", d32("2", "sock", "45", "1", "3"), "door32.sys", false,
-       P + " line 2: \"sock\" is not a number"},
-      {"time left with a unit", "door32.sys", d32("2", "7", "45m", "1", "3"), "door32.sys", true,
-       P + " line 9: \"45m\" is not a number"},
-      {"emulation empty", "door32.sys", d32("2", "7", "45", "", "3"), "door32.sys", true,
-       P + " line 10: \"\" is not a number"},
-      {"node no number", "door32.sys", d32("2", "7", "45", "1", "n1"), "door32.sys", true,
-       P + " line 11: \"n1\" is not a number"},
-      {"a terminal code in a field is not sent to the sysop's screen", "door32.sys",
-       d32("2", "7", "45", "1", "1\x1b[2J"), "door32.sys", true, P + " line 11: \"1?[2J\" is not a number"},
-      {"DOOR.SYS node", "door.sys", Lines(DoorSys("COM1:", "x", "60", "1", "GR"), "\n"), "door.sys", true,
-       S + " line 4: \"x\" is not a number"},
-      {"DOOR.SYS seconds", "door.sys", Lines(DoorSys("COM1:", "1", "12s", "1", "GR"), "\n"), "door.sys", true,
-       S + " line 18: \"12s\" is not a number"},
-      {"DOOR.SYS minutes when seconds absent", "door.sys", Lines(DoorSys("COM1:", "1", "", "lots", "GR"), "\n"),
-       "door.sys", true, S + " line 19: \"lots\" is not a number"},
   };
-  for (const Bad& c : cases) {
+  for (const Bad& c : files) {
     Check({c.what, c.fileName, c.content, c.given, c.handleGiven, kDropDoor32, false, 0, "", 0, kDropAnsi, 0,
            c.error});
   }
+
+  // One line of an otherwise good file replaced.
+  struct BadLine {
+    const char* what;
+    bool doorSys;  // else DOOR32.SYS
+    int line;      // 1-based
+    std::string value;
+    bool handleGiven;
+    std::string error;
+  };
+  const BadLine lines[] = {
+      {"comm type no number", false, 1, "telnet", true, P + " line 1: \"telnet\" is not a number"},
+      {"comm type 3", false, 1, "3", true, P + " line 1: comm type 3 is not 0, 1 or 2"},
+      {"comm type -1", false, 1, "-1", true, P + " line 1: comm type -1 is not 0, 1 or 2"},
+      {"handle -1 and none given", false, 2, "-1", false,
+       P + " line 2: handle -1 is no connection (give the handle on the command line)"},
+      {"handle beyond 16 bits", false, 2, "70000", false,
+       P + " line 2: handle 70000 is no connection (give the handle on the command line)"},
+      {"handle no number", false, 2, "sock", false, P + " line 2: \"sock\" is not a number"},
+      {"time left with a unit", false, 9, "45m", true, P + " line 9: \"45m\" is not a number"},
+      {"emulation empty", false, 10, "", true, P + " line 10: \"\" is not a number"},
+      {"node no number", false, 11, "n1", true, P + " line 11: \"n1\" is not a number"},
+      {"a terminal code in a field is not sent to the sysop's screen", false, 11, "1\x1b[2J", true,
+       P + " line 11: \"1?[2J\" is not a number"},
+      {"DOOR.SYS node", true, 4, "x", true, S + " line 4: \"x\" is not a number"},
+      {"DOOR.SYS seconds", true, 18, "12s", true, S + " line 18: \"12s\" is not a number"},
+  };
+  for (const BadLine& c : lines) {
+    std::vector<std::string> l =
+        c.doorSys ? DoorSys("COM1:", "1", "60", "1", "GR") : Door32("2", "7", "Wanda", "45", "1", "3");
+    l[static_cast<size_t>(c.line - 1)] = c.value;
+    const char* name = c.doorSys ? "door.sys" : "door32.sys";
+    Check({c.what, name, Lines(l, c.doorSys ? "\n" : "\r\n"), name, c.handleGiven, kDropDoor32, false, 0, "", 0,
+           kDropAnsi, 0, c.error});
+  }
+  // Two lines at once: an unused handle on a local line, and minutes read
+  // where the seconds are left out.
+  Check({"handle 0 and none given", "door32.sys", Lines(Door32("1", "0", "Wanda", "45", "1", "3"), "\r\n"),
+         "door32.sys", false, kDropDoor32, false, 0, "", 0, kDropAnsi, 0,
+         P + " line 2: handle 0 is no connection (give the handle on the command line)"});
+  Check({"DOOR.SYS minutes when seconds absent", "door.sys", Lines(DoorSys("COM1:", "1", "", "lots", "GR"), "\n"),
+         "door.sys", true, kDropDoor32, false, 0, "", 0, kDropAnsi, 0, S + " line 19: \"lots\" is not a number"});
 }
 
 TEST(DropFile, UnreadableFileGivesOneLine) {

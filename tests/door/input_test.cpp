@@ -9,6 +9,7 @@
 #include "door/input.h"
 #include "door/line.h"
 #include "sys/exit.h"
+#include "sys/os.h"
 #include "tests/support/harness.h"
 
 static void Feed(const std::string& keys) {
@@ -162,6 +163,7 @@ TEST_F(InputTest, ExtendedKeys) {
 // disk before the wait, and what the play loop took at most a second
 // later, at its next look at the queue.
 TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
+  ManualClock clock;
   StartTrace();
   DoorSetKeyTimeout(100, true);
   Feed("ab");
@@ -171,8 +173,11 @@ TEST_F(InputTest, TheTraceOnDiskKeepsUpWithTheGame) {
   DoorSetAbort(false);
   Feed("cd");
   EXPECT_EQ(DoorReadKey(), 'c');
-  usleep(1100 * 1000);
-  DoorTraceKeepUp();  // the play loop's step
+  OsClockAdvance(999);
+  DoorTraceKeepUp();  // the play loop's step, just inside the second
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab");
+  OsClockAdvance(1);
+  DoorTraceKeepUp();
   EXPECT_EQ(DoorKeysWaiting(), 1);
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "ab<27>c");
   EXPECT_EQ(Trace(), "ab<27>c");

@@ -49,8 +49,9 @@ TEST(Game, ClearedLevelsRunInOrderThenBackToLevelOne) {
   EXPECT_NE(fourth.find(Esc("[3;1H") + Esc("[0;36;40;1m") + Blocks(10) + Esc("[K")), std::string::npos);
   EXPECT_EQ(fourth.find(level2), std::string::npos);
   EXPECT_EQ(fourth.find(level3), std::string::npos);
-  // The values of the first box: 5 points, bonus 6000000 div elapsed.
-  EXPECT_NE(door.received.find(Esc("[11;46H") + "5"), std::string::npos);
+  // The first box's points: exactly 5, the next value's move right after.
+  std::string first = door.received.substr(boxes[0], boxes[1] - boxes[0]);
+  EXPECT_NE(first.find(Esc("[11;46H") + "5" + Esc("[12;46H")), std::string::npos);
   door.Send("\x1bY");
   EXPECT_EQ(door.Wait(5000), 0);
 }

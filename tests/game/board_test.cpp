@@ -46,30 +46,53 @@ void ExpectRow(int r, const std::string& cells) {
 }
 
 
+// Row bytes as drawn after the row's cursor move: a wall cell is two
+// blocks, food "<>" in its own colour, and a row ends by clearing the line.
+const std::string kDot = kFood + "<>" + kField;
+const std::string kEmptyRow = kField + kEol;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
 struct LevelCase {
   const char* fixture;
   bool accepted;
-  std::vector<std::string> rows;  // rows 1.. as read; the rest stay empty
+  std::vector<std::string> rows;   // rows 1.. as read; the rest stay empty
+  std::vector<std::string> drawn;  // rows 1.. as drawn; the rest kEmptyRow
 };
 
 std::string ThirtyLinesRow(int k) { return "#" + std::string(static_cast<size_t>(k), ' '); }
 
 std::vector<LevelCase> LevelCases() {
-  std::vector<std::string> thirty;
-  for (int k = 1; k <= 24; k++) thirty.push_back(ThirtyLinesRow(k));
+  std::vector<std::string> thirty, thirtyDrawn;
+  for (int k = 1; k <= 24; k++) {
+    thirty.push_back(ThirtyLinesRow(k));
+    thirtyDrawn.push_back(kField + kBlocks + std::string(2 * static_cast<size_t>(k), ' ') + kEol);
+  }
+  const std::string wall5 = kField + Repeat(kBlocks, 5) + kEol;
+  const std::string dotBlankDot = kField + kBlocks + kDot + "  " + kDot + kBlocks + kEol;
   return {
-      {"cr_line_ends.lvl", true, {"#####", "#. .#", "#####"}},
-      {"crlf_line_ends.lvl", true, {"#####", "#. .#", "#####"}},
-      {"lf_alone_is_one_line.lvl", false, {"############. . . . ###        ###. . . "}},
-      {"sub_ends_file.lvl", true, {"#####", "#.  #", "#"}},
-      {"sub_leaves_two_lines.lvl", false, {"#####", "#.  #"}},
-      {"line_of_50_characters.lvl", true, {"#####", "#" + std::string(38, '.') + " ", "#####"}},
-      {"thirty_lines.lvl", true, thirty},
-      {"two_lines.lvl", false, {"#####", "#. .#"}},
-      {"empty.lvl", false, {}},
-      {"three_empty_lines.lvl", true, {"", "", ""}},
-      {"odd_characters_become_walls.lvl", true, {"########", ". #.", "###"}},
-      {"short_lines_end_in_nul.lvl", true, {"############", "#. ........#", "############"}},
+      {"cr_line_ends.lvl", true, {"#####", "#. .#", "#####"}, {wall5, dotBlankDot, wall5}},
+      {"crlf_line_ends.lvl", true, {"#####", "#. .#", "#####"}, {wall5, dotBlankDot, wall5}},
+      {"lf_alone_is_one_line.lvl", false, {"############. . . . ###        ###. . . "}, {}},
+      {"sub_ends_file.lvl", true, {"#####", "#.  #", "#"},
+       {wall5, kField + kBlocks + kDot + "    " + kBlocks + kEol, kField + kBlocks + kEol}},
+      {"sub_leaves_two_lines.lvl", false, {"#####", "#.  #"}, {}},
+      {"line_of_50_characters.lvl", true, {"#####", "#" + std::string(38, '.') + " ", "#####"},
+       {wall5, kField + kBlocks + Repeat(kDot, 38) + "  " + kEol, wall5}},
+      {"thirty_lines.lvl", true, thirty, thirtyDrawn},
+      {"two_lines.lvl", false, {"#####", "#. .#"}, {}},
+      {"empty.lvl", false, {}, {}},
+      {"three_empty_lines.lvl", true, {"", "", ""}, {}},
+      {"odd_characters_become_walls.lvl", true, {"########", ". #.", "###"},
+       {kField + Repeat(kBlocks, 8) + kEol, kField + kDot + "  " + kBlocks + kDot + kEol,
+        kField + Repeat(kBlocks, 3) + kEol}},
+      {"short_lines_end_in_nul.lvl", true, {"############", "#. ........#", "############"},
+       {kField + Repeat(kBlocks, 12) + kEol, kField + kBlocks + kDot + "  " + Repeat(kDot, 8) + kBlocks + kEol,
+        kField + Repeat(kBlocks, 12) + kEol}},
   };
 }
 
@@ -92,7 +115,7 @@ TEST_P(LevelFileTest, BoardAndDrawing) {
   std::string want = kClear;
   if (c.accepted) {
     for (int r = 1; r <= kBoardRows; r++) {
-      want += Go(1, r) + DrawnRow(r <= static_cast<int>(c.rows.size()) ? c.rows[static_cast<size_t>(r - 1)] : "");
+      want += Go(1, r) + (r <= static_cast<int>(c.drawn.size()) ? c.drawn[static_cast<size_t>(r - 1)] : kEmptyRow);
     }
   }
   EXPECT_EQ(wire.Take(), want);

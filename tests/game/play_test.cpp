@@ -35,10 +35,13 @@ std::string Tail(int c, int r) { return Go(2 * c - 1, r) + "  "; }
 const std::string kStart = Go(3, 2) + kSnake + "{}" + kSnake;
 
 
-// The quit prompt, the redraw of row 24 under it and the snake colour back.
-std::string Prompt(const std::string& row24) {
-  return Go(1, 24) + kPromptColour + kQuestion + kEol + Go(1, 24) + kField + DrawnRow(row24) + kSnake;
+// The quit prompt, the redraw of row 24 under it (the bytes of the row
+// after its colour) and the snake colour back.
+std::string Prompt(const std::string& drawn24) {
+  return Go(1, 24) + kPromptColour + kQuestion + kEol + Go(1, 24) + kField + kField + drawn24 + kEol + kSnake;
 }
+// Row 24 drawn as "#.# ##".
+const std::string kRow24 = "\xDB\xDB" + kFood + "<>" + kField + "\xDB\xDB  \xDB\xDB\xDB\xDB";
 
 std::string Crash(int column, int row) {
   const char* const colours[8] = {"30;40;1", "34;40;1", "32;40;1", "36;40;1",
@@ -196,8 +199,8 @@ TEST_F(PlayTest, EscThenNoRestoresRowTwentyFourAndPlayGoesOn) {
   EXPECT_FALSE(o.crashed);
   EXPECT_TRUE(DoorAborted());
   EXPECT_EQ(o.points, 5);
-  std::string want = kStart + Prompt("#.# ##") + Head(3, 2) + Tail(2, 2) + Head(4, 2) + Tail(3, 2) + Head(5, 2) +
-                     Prompt("#.# ##");
+  std::string want = kStart + Prompt(kRow24) + Head(3, 2) + Tail(2, 2) + Head(4, 2) + Tail(3, 2) + Head(5, 2) +
+                     Prompt(kRow24);
   EXPECT_EQ(o.bytes, want);
   EXPECT_EQ(ConsoleRowText(24), "██<>██  ████" + std::string(68, ' '));
   EXPECT_EQ(ConsoleCellAt(3, 24).attr, 0x0C);

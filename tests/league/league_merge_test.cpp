@@ -10,19 +10,13 @@
 #include "league/merge.h"
 #include "league/standings.h"
 
+#include "tests/support/league.h"
+
 namespace {
 
 const LeagueAddress kHub{77, 1, 1, 0}, kA{77, 1, 2, 0}, kB{77, 1, 3, 0}, kStranger{77, 1, 9, 0};
 
-LeagueKeyPair Keys(uint8_t seed) {
-  uint8_t s[32] = {};
-  s[0] = seed;
-  LeagueKeyPair pair;
-  LeagueKeysStart();
-  LeagueKeyFromSeed(s, pair);
-  return pair;
-}
-const LeagueKeyPair kHubKeys = Keys(1), kAKeys = Keys(2), kBKeys = Keys(3), kOtherKeys = Keys(4);
+const LeagueKeyPair kHubKeys = SeededKeys(1), kAKeys = SeededKeys(2), kBKeys = SeededKeys(3), kOtherKeys = SeededKeys(4);
 
 LeagueRosterMember Member(const LeagueAddress& a, const char* bbs, const LeagueKeyPair& keys) {
   LeagueRosterMember m;

@@ -7,16 +7,10 @@
 
 #include "league/packet.h"
 
+#include "tests/support/league.h"
+
 namespace {
 
-LeagueKeyPair Keys(uint8_t seed) {
-  uint8_t s[32] = {};
-  s[0] = seed;
-  LeagueKeyPair pair;
-  LeagueKeysStart();
-  LeagueKeyFromSeed(s, pair);
-  return pair;
-}
 
 LeagueScores Scores(int count) {
   LeagueScores s;
@@ -34,7 +28,7 @@ TEST(LeaguePacket, ScoresReadBackAsWritten) {
     LeagueScores in = Scores(count);
     in.entry[0].name = Text30(std::string(30, '\xdb').c_str());  // code page 437 kept as bytes
     if (count == 0) in.entry[0] = {};
-    std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", in, Keys(1));
+    std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", in, SeededKeys(1));
     LeagueScores out;
     std::string why;
     ASSERT_TRUE(LeagueScoresDecode(bytes.data(), bytes.size(), out, why)) << why;
@@ -47,8 +41,8 @@ TEST(LeaguePacket, ScoresReadBackAsWritten) {
       EXPECT_EQ(out.entry[i].score, in.entry[i].score);
       EXPECT_TRUE(out.entry[i].name == in.entry[i].name) << i;
     }
-    EXPECT_TRUE(LeaguePacketVerify(Keys(1).publicKey, bytes));
-    EXPECT_FALSE(LeaguePacketVerify(Keys(2).publicKey, bytes));
+    EXPECT_TRUE(LeaguePacketVerify(SeededKeys(1).publicKey, bytes));
+    EXPECT_FALSE(LeaguePacketVerify(SeededKeys(2).publicKey, bytes));
   }
 }
 
@@ -62,11 +56,11 @@ TEST(LeaguePacket, BundleReadsBackAsWritten) {
     LeagueRosterMember m;
     m.address = LeagueAddress{77, 1, static_cast<uint16_t>(i + 1), i};
     m.bbs = Text30(("BBS " + std::to_string(i)).c_str());
-    memcpy(m.key, Keys(i).publicKey, kLeagueKeyBytes);
+    memcpy(m.key, SeededKeys(i).publicKey, kLeagueKeyBytes);
     in.roster.push_back(m);
-    in.packets.push_back(LeagueScoresEncode("SNAKE", Scores(i), Keys(i)));
+    in.packets.push_back(LeagueScoresEncode("SNAKE", Scores(i), SeededKeys(i)));
   }
-  std::vector<uint8_t> bytes = LeagueBundleEncode("SNAKE", in, Keys(9));
+  std::vector<uint8_t> bytes = LeagueBundleEncode("SNAKE", in, SeededKeys(9));
   LeagueBundle out;
   std::string why;
   ASSERT_TRUE(LeagueBundleDecode(bytes.data(), bytes.size(), out, why)) << why;
@@ -80,13 +74,13 @@ TEST(LeaguePacket, BundleReadsBackAsWritten) {
     EXPECT_EQ(memcmp(out.roster[i].key, in.roster[i].key, kLeagueKeyBytes), 0);
   }
   EXPECT_EQ(out.packets, in.packets);
-  EXPECT_TRUE(LeaguePacketVerify(Keys(9).publicKey, bytes));
+  EXPECT_TRUE(LeaguePacketVerify(SeededKeys(9).publicKey, bytes));
 }
 
 // The head alone decides: this league's packets, another league's or no
 // packet at all (left alone), and a version this program does not read.
 TEST(LeaguePacket, HeadTellsOursFromOthers) {
-  std::vector<uint8_t> ours = LeagueScoresEncode("SNAKE", Scores(1), Keys(1));
+  std::vector<uint8_t> ours = LeagueScoresEncode("SNAKE", Scores(1), SeededKeys(1));
   std::vector<uint8_t> future = ours;
   future[8] = 2;
   std::vector<uint8_t> bigVersion = ours;
@@ -117,7 +111,7 @@ TEST(LeaguePacket, HeadTellsOursFromOthers) {
 
 // Every way a packet can be malformed, each with the reason it gives.
 TEST(LeaguePacket, MalformedScoresAreRefusedWithAReason) {
-  const std::vector<uint8_t> good = LeagueScoresEncode("SNAKE", Scores(2), Keys(1));
+  const std::vector<uint8_t> good = LeagueScoresEncode("SNAKE", Scores(2), SeededKeys(1));
   const size_t countAt = kLeagueHeadBytes + 1 + 4 + 8 + 8 + 8;
   const size_t nameLenAt = countAt + 1 + 4;
   auto with = [&](size_t at, uint8_t value) {
@@ -164,8 +158,8 @@ TEST(LeaguePacket, MalformedBundlesAreRefusedWithAReason) {
   m.address = LeagueAddress{77, 1, 1, 0};
   m.bbs = Text30("Hub");
   in.roster.push_back(m);
-  in.packets.push_back(LeagueScoresEncode("SNAKE", Scores(1), Keys(1)));
-  const std::vector<uint8_t> good = LeagueBundleEncode("SNAKE", in, Keys(9));
+  in.packets.push_back(LeagueScoresEncode("SNAKE", Scores(1), SeededKeys(1)));
+  const std::vector<uint8_t> good = LeagueBundleEncode("SNAKE", in, SeededKeys(9));
   const size_t rosterAt = kLeagueHeadBytes + 1 + 4 + 8 + 8 + 8;
   const size_t bbsLenAt = rosterAt + 2 + 8;
   const size_t packetsAt = bbsLenAt + 1 + 3 + kLeagueKeyBytes;

@@ -340,24 +340,6 @@ int RunToEnd(const std::string& dir, const std::vector<std::string>& args, std::
 
 std::string Esc(const std::string& rest) { return static_cast<char>(kEsc) + rest; }
 
-std::string DrawnRow(const std::string& cells) {
-  const std::string field = Esc("[0;36;40;1m");  // kLightCyan on kBlack
-  const std::string food = Esc("[0;31;40;1m");   // kLightRed on kBlack
-  std::string out = field, pending;
-  for (char c : cells) {
-    if (c == '.') {
-      out += pending;
-      pending.clear();
-      out += food + "<>" + field;
-    } else if (c == ' ') {
-      pending += "  ";
-    } else {
-      pending += "\xDB\xDB";
-    }
-  }
-  return out + pending + Esc("[K");
-}
-
 // ================================================================ text and commands
 
 std::vector<std::string> SplitLines(const std::string& text) {

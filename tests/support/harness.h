@@ -168,7 +168,3 @@ int RunInChild(const std::function<void()>& body, std::string& out);
 // Runs a shell command; its exit status (-1 when it did not exit) and, in
 // out, what it printed on standard output and error.
 int RunShell(const std::string& command, std::string& out);
-
-// The bytes a board row of these cells is drawn with in ANSI: walls and
-// blanks gathered into one write, each food cell in its own colour.
-std::string DrawnRow(const std::string& cells);

@@ -41,59 +41,56 @@ static void MarkStdout() {
   (void)ignored;
 }
 
-// A procedure taken out again (the name prompt's, once it is answered)
-// does not run; the others keep their order.
-TEST(RtProgramEnd, ARemovedExitProcDoesNotRun) {
-  TempDir dir;
-  gOrderFile = dir.path + "/order";
-  std::string out;
-  int code = RunInChild(
-      [] {
-        RtAddExitProc(MarkA);
-        RtAddExitProc(MarkB);
-        RtAddExitProc(MarkC);
-        RtRemoveExitProc(MarkB);
-        RtRemoveExitProc(MarkB);
-        RtExit(3);
-      },
-      out);
-  EXPECT_EQ(code, 3);
-  EXPECT_EQ(dir.Read("order"), "CA");
-}
-
-TEST(RtProgramEnd, FatalRunsExitProcsThenReports) {
-  TempDir dir;
-  gOrderFile = dir.path + "/order";
-  std::string out;
-  int code = RunInChild(
-      [] {
-        RtAddExitProc(MarkA);
-        RtAddExitProc(MarkStdout);
-        RtAddExitProc(MarkB);
-        RtAddExitProc(MarkC);
-        RtFatal(kRtErrorBadNumber);
-      },
-      out);
-  EXPECT_EQ(code, 106);
-  EXPECT_EQ(out, "proc\r\nRuntime error 106\r\n");
-  EXPECT_EQ(dir.Read("order"), "CBA");
-}
-
-TEST(RtProgramEnd, ExitRunsExitProcsOnceWithoutReport) {
-  TempDir dir;
-  gOrderFile = dir.path + "/order";
-  std::string out;
-  int code = RunInChild(
-      [] {
-        RtAddExitProc(MarkA);
-        RtAddExitProc(MarkB);
-        if (RtExiting()) _exit(90);
-        RtExit(3);
-      },
-      out);
-  EXPECT_EQ(code, 3);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(dir.Read("order"), "BA");
+// How the program ends with exit procedures registered: each runs once,
+// the last registered first; a procedure taken out again (the name
+// prompt's, once it is answered) does not run; only a fatal end reports,
+// after the procedures.
+TEST(RtProgramEnd, ExitProcsRunOnceInReverseThenTheReport) {
+  struct Case {
+    const char* name;
+    void (*body)();
+    int code;
+    const char* out;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"a removed procedure does not run",
+       [] {
+         RtAddExitProc(MarkA);
+         RtAddExitProc(MarkB);
+         RtAddExitProc(MarkC);
+         RtRemoveExitProc(MarkB);
+         RtRemoveExitProc(MarkB);
+         RtExit(3);
+       },
+       3, "", "CA"},
+      {"a fatal end runs them, then reports",
+       [] {
+         RtAddExitProc(MarkA);
+         RtAddExitProc(MarkStdout);
+         RtAddExitProc(MarkB);
+         RtAddExitProc(MarkC);
+         RtFatal(kRtErrorBadNumber);
+       },
+       106, "proc\r\nRuntime error 106\r\n", "CBA"},
+      {"an exit runs them once, without a report",
+       [] {
+         RtAddExitProc(MarkA);
+         RtAddExitProc(MarkB);
+         if (RtExiting()) _exit(90);
+         RtExit(3);
+       },
+       3, "", "BA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    gOrderFile = dir.path + "/order";
+    std::string out;
+    EXPECT_EQ(RunInChild(c.body, out), c.code);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(dir.Read("order"), c.order);
+  }
 }
 
 #ifndef TAZVIK_SANITIZED

@@ -23,6 +23,21 @@
 
 // ---------------------------------------------------------------- locking
 
+// Whether /proc/locks shows pid blocked on a lock ("-> FLOCK ... pid"),
+// looked at until it does (bounded, for a child that never gets there).
+static bool WaitsForALock(pid_t pid) {
+  const std::string mark = " " + std::to_string(pid) + " ";
+  for (int i = 0; i < 2000; i++) {
+    std::string locks = ReadFile("/proc/locks");
+    for (size_t at = locks.find("->"); at != std::string::npos; at = locks.find("->", at + 2)) {
+      size_t end = locks.find('\n', at);
+      if (locks.substr(at, end - at).find(mark) != std::string::npos) return true;
+    }
+    usleep(5 * 1000);
+  }
+  return false;
+}
+
 TEST(RtLock, SecondProcessWaitsForTheFirst) {
   TempDir dir;
   std::string lockName = dir.path + "/Tazvik.Lck";
@@ -36,7 +51,7 @@ TEST(RtLock, SecondProcessWaitsForTheFirst) {
     close(go[1]);
     char c;
     if (read(go[0], &c, 1) != 1) _exit(3);
-    int l = RtLock(lockName.c_str());
+    RtFileLock l = RtLock(lockName.c_str());
     int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
     close(fd);
     RtUnlock(l);
@@ -44,12 +59,13 @@ TEST(RtLock, SecondProcessWaitsForTheFirst) {
   }
   ASSERT_GT(pid, 0);
   close(go[0]);
-  int lock = RtLock(lockName.c_str());
-  ASSERT_GE(lock, 0);
+  RtFileLock lock = RtLock(lockName.c_str());
+  ASSERT_GE(lock.fd, 0);
   ASSERT_EQ(write(go[1], "g", 1), 1);
   close(go[1]);
-  // Whatever the timing, the child cannot get past RtLock while we hold it.
-  usleep(200 * 1000);
+  // The kernel lists the child as a waiter behind our lock: it has reached
+  // RtLock and stopped there, not merely not got there yet.
+  ASSERT_TRUE(WaitsForALock(pid));
   EXPECT_FALSE(dir.Exists("child-has-lock"));
   RtUnlock(lock);
   int status = -1;
@@ -72,7 +88,7 @@ TEST(RtLock, ContendingProcessesSerialise) {
   const int kRounds = 40;
   auto work = [&] {
     for (int i = 0; i < kRounds; i++) {
-      int l = RtLock(lockName.c_str());
+      RtFileLock l = RtLock(lockName.c_str());
       char buf[32] = {};
       int fd = open(counter.c_str(), O_RDONLY);
       ssize_t got = read(fd, buf, sizeof buf - 1);

@@ -271,7 +271,7 @@ TEST(Checker, LongDirectoryPathJudgesTheRealScreens) {
   // So do the bulletins (tazvik-check --bulletins): the same picture as
   // from the fixture's own short path.
   HighScoreTable table;
-  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  HighScoreClear(table);
   table.entry[0] = HighScoreEntry{300, Text30("Ann"), {}};
   ConsoleSnapshot fromLong, fromShort;
   BulletinPicture(table, dir, fromLong);

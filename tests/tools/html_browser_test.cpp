@@ -197,7 +197,7 @@ TEST(HtmlBrowser, PagesAreValidHtml) {
   TempDir dir;
   dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Fam", "Tazvik.Fam");
   HighScoreTable table;
-  for (HighScoreEntry& e : table.entry) e = HighScoreEntry{0, {}, {}};
+  HighScoreClear(table);
   table.entry[0] = HighScoreEntry{100, Text30("<&> \"Bj\x94rn\""), {}};
   ASSERT_TRUE(BulletinWriteAll(table, dir.path));
   CheckReport report = CheckDirectory(TAZVIK_CONTENT);
