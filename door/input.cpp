@@ -30,6 +30,7 @@ struct KeyQueue {
   int arrived = OsEventCreate();     // KeyWaiting: set after every append
   std::atomic<int> count{0};         // keys queued; read without the lock
   std::atomic<bool> callerGone{false};  // the reader hit end of input
+  std::atomic<uint32_t> fullPauses{0};  // the reader's waits on a full queue
   uint8_t keys[kDoorQueueSize] = {};    // keys[0] is the oldest
 };
 
@@ -211,6 +212,7 @@ void InputThread() {
         DoorQueueKey(-1);
         return;
       }
+      q.fullPauses.fetch_add(1);
       OsSleep(kFullQueueSleepMs);
     }
   }
@@ -364,6 +366,8 @@ void DoorSetKeyTimeout(int32_t ms, bool aborts) {
 void DoorSetIdleTimeout(int32_t ms) { D.idleMs = ms; }
 
 void DoorTraceForTest(const char* name) { RtCreate(D.trace, name); }
+
+uint32_t DoorReaderPausesForTest() { return Queue().fullPauses.load(); }
 
 void DoorResetForTest() {
   KeyQueue& q = Queue();

@@ -110,6 +110,8 @@ void DoorResetForTest();
 void DoorSetIdleTimeout(int32_t ms);
 // Tests: traces handed-out keys to this file without opening the door.
 void DoorTraceForTest(const char* name);
+// Tests: how often the reader has waited on a full queue, reading nothing.
+uint32_t DoorReaderPausesForTest();
 
 // Ends the program with exit code 1 when the caller has hung up and no
 // key is left in the queue (main thread); the log calls it a hang-up.

@@ -252,7 +252,13 @@ static void FillTheQueue(const std::string& dir) {
   for (int i = 0; i < 300; i++) typed += static_cast<char>('A' + i % 26);
   Send(caller, typed);
   Require(WaitForQueue(kDoorQueueSize), "queue fills");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The reader has looked at the full queue again since and read nothing.
+  const uint32_t pauses = DoorReaderPausesForTest();
+  Clock::time_point start = Clock::now();
+  while (DoorReaderPausesForTest() < pauses + 2 && MsSince(start) < 5000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Require(DoorReaderPausesForTest() >= pauses + 2, "the reader waits on the full queue");
   Require(DoorKeysWaiting() == kDoorQueueSize, "still full");
   Require(Unread(door) == 300 - kDoorQueueSize, "the rest waits in the connection");
   Require(DoorReadKey() == 'A', "oldest key first");
