@@ -41,7 +41,7 @@ static void CheckDrawn(uint8_t termMode) {
   }
   TermMode = 1;
   FUZZ_CHECK(ConsoleScrolls() == 0);
-  FUZZ_CHECK(MirrorState == 0);
+  FUZZ_CHECK(!MirrorMidCode());
   for (int r = 1; r <= kBoardRows; r++) {
     const BoardRow& row = Board[r - 1];
     for (int c = 1; c <= kBoardColumns; c++) {
