@@ -1,8 +1,10 @@
 // Local screen mirror: the outgoing stream's ANSI and AVATAR codes drawn on
-// the local console. MirrorWrite is a switch on the parse state, a byte at
-// a time, so a code cut by the end of a write simply goes on in the next.
-// Plain text is the one fast path: the run up to the next lead-in goes to
-// the console in one call. Fixed storage, nothing allocated.
+// the local console. MirrorWrite is a switch on the parse state kept in one
+// record, so a code cut by the end of a write goes on in the next. Plain
+// text goes to the console a run at a time (up to the next lead-in); an
+// AVATAR code, a repeat and a literal a byte at a time; an escape sequence
+// is read up to its final from this write's bytes, or from the record's
+// when it began in an earlier write. Fixed storage, nothing allocated.
 #include "door/mirror.h"
 
 #include <cctype>
@@ -140,14 +142,18 @@ static void AvatarCommand(const uint8_t* b) {
 
 static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
 
-// An escape sequence ends at "!" or a letter.
-static constexpr struct Finals {
-  bool of[256];
-  constexpr Finals() : of() {
-    of[static_cast<int>('!')] = true;
-    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + 'a' - 'A'] = true;
+// What a byte is inside an escape sequence: "!" and the letters end it,
+// ";" ends a parameter field, anything else belongs to the field.
+enum SequenceByte : uint8_t { kInField, kFieldEnd, kFinal };
+
+static constexpr struct SequenceBytes {
+  SequenceByte of[256];
+  constexpr SequenceBytes() : of() {
+    of[static_cast<int>(';')] = kFieldEnd;
+    of[static_cast<int>('!')] = kFinal;
+    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + 'a' - 'A'] = kFinal;
   }
-} kFinal;
+} kSequence;
 
 static int16_t Low16(uint32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu)); }
 
@@ -172,34 +178,74 @@ static int16_t ParamValue(const uint8_t* field, int length) {
   return Low16(static_cast<uint32_t>(value));
 }
 
-// The parameters of ESC [ ... final: the bytes from p to the final at
-// `end`, cut at each ";". A field of up to nine digits converts on the
+// An escape sequence as read: when it is ESC [ with its final among its
+// first 50 bytes, the final and the parameters. Only the first ten count;
+// the first two are 1 when not given.
+struct Sequence {
+  bool csi;
+  uint8_t finalByte;
+  int count;  // parameters that count
+  int16_t params[kCodeCapacity];  // as many fields as 50 bytes hold
+};
+
+// The sequence's parameters end at the final `f`.
+static const uint8_t* EndParams(Sequence& seq, int count, const uint8_t* f) {
+  seq.count = count < kMaxParams ? count : kMaxParams;
+  seq.finalByte = *f;
+  return f + 1;
+}
+
+// The parameters of ESC [ from p (after the "[") to the final, read in one
+// pass, fields cut at ";". A field of up to nine digits converts on the
 // way, any other through ParamValue; an empty one is 0, but an empty field
-// before the final is no field. Fields after the tenth are not read.
-// Returns how many were read.
-static int ReadParams(const uint8_t* p, const uint8_t* end, int16_t* params) {
+// before the final is no field. Returns the byte after the final, or
+// nullptr when none comes before end.
+static const uint8_t* ReadParams(const uint8_t* p, const uint8_t* end, Sequence& seq) {
   int count = 0;
-  while (p < end && count < kMaxParams) {
-    // The usual field, one or two digits: the final at `end` stops the
-    // look ahead, being no digit.
-    if (IsDigit(p[0])) {
-      const bool two = IsDigit(p[1]);
-      const uint8_t* next = p + 1 + two;
-      if (next == end || *next == ';') {
-        params[count++] = static_cast<int16_t>(two ? (p[0] - '0') * 10 + (p[1] - '0') : p[0] - '0');
-        p = next == end ? end : next + 1;
+  for (;;) {
+    // The usual field, one or two digits (what the door sends), taken
+    // without a loop when three bytes are there to look at.
+    if (end - p >= 3 && IsDigit(p[0])) {
+      const uint8_t* next = IsDigit(p[1]) ? p + 2 : p + 1;
+      if (kSequence.of[*next] != kInField) {
+        const int ones = p[0] - '0';
+        seq.params[count++] = static_cast<int16_t>(next == p + 1 ? ones : ones * 10 + (p[1] - '0'));
+        if (kSequence.of[*next] == kFinal) return EndParams(seq, count, next);
+        p = next + 1;
         continue;
       }
     }
     const uint8_t* field = p;
-    uint32_t value = 0;
-    for (; p < end && IsDigit(*p); p++) value = value * 10 + static_cast<uint32_t>(*p - '0');
-    bool digitsOnly = p - field <= 9;
-    for (; p < end && *p != ';'; p++) digitsOnly = false;
-    params[count++] = digitsOnly ? Low16(value) : ParamValue(field, static_cast<int>(p - field));
-    if (p < end) p++;  // the ";"
+    uint32_t digits = 0;
+    for (; p < end && IsDigit(*p); p++) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+    bool plain = p - field <= 9;
+    for (; p < end && kSequence.of[*p] == kInField; p++) plain = false;
+    if (p == end) return nullptr;
+    const bool last = kSequence.of[*p] == kFinal;
+    if (!last || p > field) {
+      seq.params[count++] = plain ? Low16(digits) : ParamValue(field, static_cast<int>(p - field));
+    }
+    if (last) return EndParams(seq, count, p);
+    p++;
   }
-  return count;
+}
+
+// The sequence whose bytes after ESC start at b, read up to its final.
+// Only its first 50 bytes are kept: a final after them is lost, and the
+// sequence is not run; neither is ESC and anything but "[". Returns the
+// byte after the final, or nullptr when none comes before end.
+static const uint8_t* ReadSequence(const uint8_t* b, const uint8_t* end, Sequence& seq) {
+  const uint8_t* kept = end - b > kCodeCapacity ? b + kCodeCapacity : end;
+  if (b < kept && *b == '[') {
+    seq.params[0] = seq.params[1] = 1;
+    if (const uint8_t* stop = ReadParams(b + 1, kept, seq)) {
+      seq.csi = true;
+      return stop;
+    }
+  }
+  seq.csi = false;
+  while (b < end && kSequence.of[*b] != kFinal) b++;
+  return b < end ? b + 1 : nullptr;
 }
 
 // ================================================================ ANSI colours
@@ -250,12 +296,11 @@ static void SelectColour(const int16_t* params, int count) {
 // ================================================================ ANSI sequences
 
 // Runs ESC [ params final. False for a final it does not know.
-static bool AnsiCommand(const uint8_t* params0, const uint8_t* paramsEnd, uint8_t finalByte) {
-  int16_t params[kMaxParams] = {1, 1};  // the two an action reads when missing
-  const int count = ReadParams(params0, paramsEnd, params);
-  switch (finalByte) {
+static bool AnsiCommand(const Sequence& seq) {
+  const int16_t* params = seq.params;
+  switch (seq.finalByte) {
     case 'm':  // ESC [ ... m — colours
-      SelectColour(params, count);
+      SelectColour(params, seq.count);
       return true;
     case 'H':  // ESC [ row ; col H — cursor position
     case 'f':  // ESC [ row ; col f — the same
@@ -295,12 +340,11 @@ static bool AnsiCommand(const uint8_t* params0, const uint8_t* paramsEnd, uint8_
   }
 }
 
-// An escape sequence has ended: its `length` bytes after ESC, the final
-// last, of which only the first 50 count (`b` holds those at least). It
-// runs when it is ESC [ with its final among those 50 and known; else ESC
-// and the bytes kept are drawn as text.
-static void EscapeEnded(const uint8_t* b, int length) {
-  if (length <= kCodeCapacity && b[0] == '[' && AnsiCommand(b + 1, b + length - 1, b[length - 1])) return;
+// An escape sequence has ended: its `length` bytes after ESC, of which b
+// holds the first 50 at least. Drawn as text, ESC and the bytes kept, when
+// it is not run.
+static void SequenceEnded(const uint8_t* b, int length, const Sequence& seq) {
+  if (seq.csi && AnsiCommand(seq)) return;
   LocalCode(kEsc, b, length < kCodeCapacity ? length : kCodeCapacity);
 }
 
@@ -354,7 +398,7 @@ void MirrorWrite(const Text& text) {
         // control bytes that start no code go with it to the console.
         const uint8_t* run = p;
         while (p < end && !kLeadIn.of[*p]) p++;
-        LocalText(run, static_cast<int>(p - run));
+        if (p > run) LocalText(run, static_cast<int>(p - run));
         if (p < end) StartCode(*p++);
         break;
       }
@@ -366,24 +410,31 @@ void MirrorWrite(const Text& text) {
         }
         break;
       case MirrorMode::kEscape: {
-        // Up to the final in this write, without going round the switch.
+        // Read where its bytes are: in this write when it began here, else
+        // in the record, this write's bytes up to the final joined to them.
         const uint8_t* from = p;
-        while (p < end && !kFinal.of[*p]) p++;
-        if (p == end) {  // goes on in the next write
-          M.code.Append(from, static_cast<int>(end - from));
-          break;
-        }
-        p++;
-        // Read where its bytes are: here when it began in this write, else
-        // in the record.
-        const uint8_t* sequence = from;
-        int length = static_cast<int>(p - from);
-        if (M.code.len > 0) {
-          length += M.code.len;
+        const int held = M.code.len;
+        const uint8_t* bytes = from;
+        const uint8_t* bytesEnd = end;
+        if (held > 0) {
+          while (p < end && kSequence.of[*p] != kFinal) p++;
+          if (p < end) p++;
           M.code.Append(from, static_cast<int>(p - from));
-          sequence = M.code.ch;
+          if (kSequence.of[p[-1]] != kFinal) break;  // no final yet
+          bytes = M.code.ch;
+          bytesEnd = bytes + M.code.len;  // past 50 bytes the final is lost: not run
         }
-        EscapeEnded(sequence, length);
+        Sequence seq;
+        const uint8_t* stop = ReadSequence(bytes, bytesEnd, seq);
+        if (held == 0) {
+          if (stop == nullptr) {  // goes on in the next write
+            M.code.Append(from, static_cast<int>(end - from));
+            p = end;
+            break;
+          }
+          p = stop;
+        }
+        SequenceEnded(bytes, held + static_cast<int>(p - from), seq);
         EndCode();
         break;
       }
