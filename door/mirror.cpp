@@ -399,16 +399,11 @@ void MirrorWrite(const Text& text) {
         const uint8_t* run = p;
         while (p < end && !kLeadIn.of[*p]) p++;
         if (p > run) LocalText(run, static_cast<int>(p - run));
-        if (p < end) StartCode(*p++);
-        break;
+        if (p == end) break;
+        StartCode(*p++);
+        if (M.mode != MirrorMode::kEscape) break;
+        [[fallthrough]];  // the sequence just begun, read at once
       }
-      case MirrorMode::kAvatar:
-        Keep(*p++);
-        if (M.code.len == AvatarLength(M.code.ch[0])) {
-          AvatarCommand(M.code.ch);
-          EndCode();
-        }
-        break;
       case MirrorMode::kEscape: {
         // Read where its bytes are: in this write when it began here, else
         // in the record, this write's bytes up to the final joined to them.
@@ -438,6 +433,13 @@ void MirrorWrite(const Text& text) {
         EndCode();
         break;
       }
+      case MirrorMode::kAvatar:
+        Keep(*p++);
+        if (M.code.len == AvatarLength(M.code.ch[0])) {
+          AvatarCommand(M.code.ch);
+          EndCode();
+        }
+        break;
       case MirrorMode::kLiteral: {  // DLE x — x drawn as a glyph, high bit dropped
         const uint8_t shown = *p++ & kLiteralMask;
         LocalText(&shown, 1);
