@@ -1,11 +1,10 @@
 // Local screen mirror: the outgoing stream's ANSI and AVATAR codes drawn on
-// the local console. Plain text goes to the console in whole runs. Every
-// code goes through one reader, ReadCode, whether it arrives whole or cut
-// across writes: a code cut by the end of a write is collected in EscBuffer,
-// and the next write reads it again from its lead-in, the collected bytes
-// joined to the new ones. After a code EscBuffer holds its bytes (at most
-// 50), the parse state a saved picture carries. Fixed storage, nothing
-// allocated.
+// the local console. MirrorWrite is a switch on the parse state kept in one
+// record, so a code cut by the end of a write goes on in the next. Plain
+// text goes to the console a run at a time (up to the next lead-in); an
+// AVATAR code, a repeat and a literal a byte at a time; an escape sequence
+// is read up to its final from this write's bytes, or from the record's
+// when it began in an earlier write. Fixed storage, nothing allocated.
 #include "door/mirror.h"
 
 #include <cctype>
@@ -14,19 +13,11 @@
 #include "console/console.h"
 #include "text/codes.h"
 
-uint8_t MirrorState = 0;
-Text50 EscBuffer;
-MirrorCursor SavedCursor = {0, 0};
+// The code being read and the saved cursor. Owned here; touched by the
+// main thread only (DoorWrite's), so no lock.
+static MirrorSaved M;
 
-// The values MirrorState takes.
-enum MirrorMode : uint8_t {
-  kMirrorText = 0,     // plain text
-  kMirrorAvatar = 1,   // after SYN: an AVATAR command
-  kMirrorEscape = 2,   // after ESC: an escape sequence
-  kMirrorLiteral = 3,  // after DLE: the next byte is drawn as it is
-  kMirrorRepeat = 4,   // after EM: a character and a count
-};
-
+static constexpr int kCodeCapacity = Text50::Capacity();
 static constexpr int kMaxParams = 10;
 // DLE draws the byte after it with the high bit dropped.
 static constexpr uint8_t kLiteralMask = 0x7F;
@@ -56,12 +47,10 @@ static void LocalText(const uint8_t* bytes, int count) {
   ConsoleWrite(bytes, static_cast<size_t>(count));
 }
 
-static void LocalByte(uint8_t b) { LocalText(&b, 1); }
-
 // A lead-in byte and the code's bytes after it, drawn as text (a code the
 // mirror does not understand).
-[[gnu::noinline]] static void LocalCode(uint8_t lead, const uint8_t* body, int length) {
-  uint8_t shown[1 + Text50::Capacity()];
+static void LocalCode(uint8_t lead, const uint8_t* body, int length) {
+  uint8_t shown[1 + kCodeCapacity];
   shown[0] = lead;
   memcpy(shown + 1, body, static_cast<size_t>(length));
   LocalText(shown, 1 + length);
@@ -96,38 +85,9 @@ static void CursorLeft(int16_t n) {
   ConsoleGoto(static_cast<uint8_t>(column), ConsoleWhereY());
 }
 
-// ================================================================ reading a code
+// ================================================================ AVATAR
 
-// What a byte is to the reader: in plain text a lead-in starts a code (FF
-// acts alone); in an escape sequence digits and ";" make the parameters and
-// a final ("!" or a letter) ends it.
-// The order counts: the classes before kClassSemicolon are a field's bytes.
-enum ByteClass : uint8_t { kClassOther, kClassLead, kClassDigit, kClassSemicolon, kClassFinal };
-
-static constexpr struct ByteClasses {
-  ByteClass of[256];
-  constexpr ByteClasses() : of() {
-    of[kFf] = of[kDle] = of[kSyn] = of[kEm] = of[kEsc] = kClassLead;
-    for (int c = '0'; c <= '9'; c++) of[c] = kClassDigit;
-    of[static_cast<int>(';')] = kClassSemicolon;
-    of[static_cast<int>('!')] = kClassFinal;
-    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + 'a' - 'A'] = kClassFinal;
-  }
-} kClass;
-
-// One code as read: its lead-in, its bytes after it, and for ESC [ the
-// parameters taken on the way.
-struct MirrorCode {
-  uint8_t lead;
-  const uint8_t* body;
-  uint8_t finalByte;  // ESC [ ... final; 0 for an ESC with anything else after it
-  int count;          // parameters that count: fields after the tenth are passed over
-  // The fields as read, as many as 50 bytes hold; the first two are 1 when
-  // not given.
-  int16_t params[Text50::Capacity()];
-};
-
-// The bytes an AVATAR command takes after SYN, by its first.
+// The bytes an AVATAR command holds after SYN, its code included.
 static int AvatarLength(uint8_t command) {
   switch (command) {
     case 0x02: case 0x03: case 0x04: case 0x06: case 0x07: case kFf:
@@ -140,111 +100,6 @@ static int AvatarLength(uint8_t command) {
       return 4;
   }
 }
-
-// One parameter field: blanks, sign, decimal or "$" hex, 32 bits; whatever
-// does not convert counts as 0. The low 16 bits are kept. Rare: kept out
-// of line so the reader's loop stays small.
-[[gnu::noinline, gnu::cold]] static int16_t ParamValue(const uint8_t* field, int length) {
-  // A "$" field counts by its value, not its digits: zeros after the "$"
-  // are dropped before the conversion's eight-digit rule sees them.
-  uint8_t kept[Text50::Capacity()];
-  int n = 0, i = 0;
-  while (i < length && field[i] == ' ') kept[n++] = field[i++];
-  if (i < length && (field[i] == '+' || field[i] == '-')) kept[n++] = field[i++];
-  if (i < length && field[i] == '$') {
-    kept[n++] = field[i++];
-    while (i + 1 < length && field[i] == '0' && std::isxdigit(field[i + 1])) i++;
-  }
-  while (i < length) kept[n++] = field[i++];
-  int32_t value = 0;
-  int errorPos = 0;
-  if (!TextToInt32(kept, n, value, errorPos)) return 0;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
-}
-
-static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
-
-// The parameters end at the final `f`: those past the tenth do not count.
-static const uint8_t* EndParams(MirrorCode& code, int count, const uint8_t* f) {
-  code.count = count < kMaxParams ? count : kMaxParams;
-  code.finalByte = *f;
-  return f + 1;
-}
-
-// The parameters of ESC [ from `p` (after the "[") to the final, read in
-// one pass. An empty field before the final is no field. Returns the byte
-// after the final, or nullptr when none comes before `end`.
-static const uint8_t* ReadParams(const uint8_t* p, const uint8_t* end, MirrorCode& code) {
-  int count = 0;
-  for (;;) {
-    // The usual field, one or two digits before a ";" or the final, taken
-    // without a loop when three bytes are there to look at.
-    if (end - p >= 3 && IsDigit(p[0])) {
-      const uint8_t* next = IsDigit(p[1]) ? p + 2 : p + 1;
-      const uint8_t c = *next;
-      if (c == ';' || kClass.of[c] == kClassFinal) {
-        const int ones = p[0] - '0';
-        code.params[count++] = static_cast<int16_t>(next == p + 1 ? ones : ones * 10 + (p[1] - '0'));
-        if (c != ';') return EndParams(code, count, next);
-        p = next + 1;
-        continue;
-      }
-    }
-    // Any other field: up to nine digits convert on the way, anything else
-    // by the full conversion.
-    const uint8_t* field = p;
-    uint32_t value = 0;
-    for (; p < end && IsDigit(*p); p++) value = value * 10 + static_cast<uint32_t>(*p - '0');
-    bool digitsOnly = p - field <= 9;
-    for (; p < end && kClass.of[*p] < kClassSemicolon; p++) digitsOnly = false;
-    if (p == end) return nullptr;
-    const bool last = *p != ';';
-    if (!last || p > field) {
-      code.params[count++] = digitsOnly ? static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu))
-                                        : ParamValue(field, static_cast<int>(p - field));
-    }
-    if (last) return EndParams(code, count, p);
-    p++;
-  }
-}
-
-// An escape sequence from the byte after ESC to its final, however long.
-// Only its first 50 bytes are kept: a final after them is lost, and the
-// sequence is not run. Neither is ESC and anything but "[": finalByte
-// stays 0 for both.
-static const uint8_t* ReadEscape(const uint8_t* body, const uint8_t* end, MirrorCode& code) {
-  const uint8_t* kept = end - body > Text50::Capacity() ? body + Text50::Capacity() : end;
-  if (body < kept && *body == '[') {
-    code.params[0] = code.params[1] = 1;  // the two an action reads when missing
-    if (const uint8_t* stop = ReadParams(body + 1, kept, code)) return stop;
-  }
-  code.finalByte = 0;
-  const uint8_t* p = body;
-  while (p < end && kClass.of[*p] != kClassFinal) p++;
-  return p < end ? p + 1 : nullptr;
-}
-
-// The one reader of codes: the code `lead` starts, from its bytes after the
-// lead-in, body..end. Returns the byte after the code, or nullptr when it
-// goes on past end. Inside a code every byte is data, control bytes, ESC
-// and SYN included.
-static const uint8_t* ReadCode(uint8_t lead, const uint8_t* body, const uint8_t* end, MirrorCode& code) {
-  code.lead = lead;
-  code.body = body;
-  const uint8_t* stop;
-  if (lead == kEsc) {
-    stop = ReadEscape(body, end, code);
-  } else {
-    int length = 0;                                      // FF stands alone
-    if (lead == kSyn) length = body < end ? AvatarLength(*body) : 1;  // SYN command [parameters]
-    if (lead == kEm) length = 2;                         // EM character count
-    if (lead == kDle) length = 1;                        // DLE x
-    stop = end - body >= length ? body + length : nullptr;
-  }
-  return stop;
-}
-
-// ================================================================ AVATAR
 
 // Runs the complete command in b (its bytes after SYN).
 static void AvatarCommand(const uint8_t* b) {
@@ -283,7 +138,117 @@ static void AvatarCommand(const uint8_t* b) {
   }
 }
 
-// ================================================================ ANSI
+// ================================================================ ANSI parameters
+
+static bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') < 10; }
+
+// What a byte is inside an escape sequence: "!" and the letters end it,
+// ";" ends a parameter field, anything else belongs to the field.
+enum SequenceByte : uint8_t { kInField, kFieldEnd, kFinal };
+
+static constexpr struct SequenceBytes {
+  SequenceByte of[256];
+  constexpr SequenceBytes() : of() {
+    of[static_cast<int>(';')] = kFieldEnd;
+    of[static_cast<int>('!')] = kFinal;
+    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + 'a' - 'A'] = kFinal;
+  }
+} kSequence;
+
+static int16_t Low16(uint32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu)); }
+
+// One parameter field that is not plain digits: blanks, sign, decimal or
+// "$" hex, 32 bits; whatever does not convert counts as 0. The low 16 bits
+// are kept.
+static int16_t ParamValue(const uint8_t* field, int length) {
+  // A "$" field counts by its value, not its digits: zeros after the "$"
+  // are dropped before the conversion's eight-digit rule sees them.
+  uint8_t kept[kCodeCapacity];
+  int n = 0, i = 0;
+  while (i < length && field[i] == ' ') kept[n++] = field[i++];
+  if (i < length && (field[i] == '+' || field[i] == '-')) kept[n++] = field[i++];
+  if (i < length && field[i] == '$') {
+    kept[n++] = field[i++];
+    while (i + 1 < length && field[i] == '0' && std::isxdigit(field[i + 1])) i++;
+  }
+  while (i < length) kept[n++] = field[i++];
+  int32_t value = 0;
+  int errorPos = 0;
+  if (!TextToInt32(kept, n, value, errorPos)) return 0;
+  return Low16(static_cast<uint32_t>(value));
+}
+
+// An escape sequence as read: when it is ESC [ with its final among its
+// first 50 bytes, the final and the parameters. Only the first ten count;
+// the first two are 1 when not given.
+struct Sequence {
+  bool csi;
+  uint8_t finalByte;
+  int count;  // parameters that count
+  int16_t params[kCodeCapacity];  // as many fields as 50 bytes hold
+};
+
+// The sequence's parameters end at the final `f`.
+static const uint8_t* EndParams(Sequence& seq, int count, const uint8_t* f) {
+  seq.count = count < kMaxParams ? count : kMaxParams;
+  seq.finalByte = *f;
+  return f + 1;
+}
+
+// The parameters of ESC [ from p (after the "[") to the final, read in one
+// pass, fields cut at ";". A field of up to nine digits converts on the
+// way, any other through ParamValue; an empty one is 0, but an empty field
+// before the final is no field. Returns the byte after the final, or
+// nullptr when none comes before end.
+static const uint8_t* ReadParams(const uint8_t* p, const uint8_t* end, Sequence& seq) {
+  int count = 0;
+  for (;;) {
+    // The usual field, one or two digits (what the door sends), taken
+    // without a loop when three bytes are there to look at.
+    if (end - p >= 3 && IsDigit(p[0])) {
+      const uint8_t* next = IsDigit(p[1]) ? p + 2 : p + 1;
+      if (kSequence.of[*next] != kInField) {
+        const int ones = p[0] - '0';
+        seq.params[count++] = static_cast<int16_t>(next == p + 1 ? ones : ones * 10 + (p[1] - '0'));
+        if (kSequence.of[*next] == kFinal) return EndParams(seq, count, next);
+        p = next + 1;
+        continue;
+      }
+    }
+    const uint8_t* field = p;
+    uint32_t digits = 0;
+    for (; p < end && IsDigit(*p); p++) digits = digits * 10 + static_cast<uint32_t>(*p - '0');
+    bool plain = p - field <= 9;
+    for (; p < end && kSequence.of[*p] == kInField; p++) plain = false;
+    if (p == end) return nullptr;
+    const bool last = kSequence.of[*p] == kFinal;
+    if (!last || p > field) {
+      seq.params[count++] = plain ? Low16(digits) : ParamValue(field, static_cast<int>(p - field));
+    }
+    if (last) return EndParams(seq, count, p);
+    p++;
+  }
+}
+
+// The sequence whose bytes after ESC start at b, read up to its final.
+// Only its first 50 bytes are kept: a final after them is lost, and the
+// sequence is not run; neither is ESC and anything but "[". Returns the
+// byte after the final, or nullptr when none comes before end.
+static const uint8_t* ReadSequence(const uint8_t* b, const uint8_t* end, Sequence& seq) {
+  const uint8_t* kept = end - b > kCodeCapacity ? b + kCodeCapacity : end;
+  if (b < kept && *b == '[') {
+    seq.params[0] = seq.params[1] = 1;
+    if (const uint8_t* stop = ReadParams(b + 1, kept, seq)) {
+      seq.csi = true;
+      return stop;
+    }
+  }
+  seq.csi = false;
+  while (b < end && kSequence.of[*b] != kFinal) b++;
+  return b < end ? b + 1 : nullptr;
+}
+
+// ================================================================ ANSI colours
 
 // What each colour parameter below 48 does to the attribute: keeps the
 // bits in `keep`, sets those in `set`. The colours (bits 0-2 and 4-6) and
@@ -328,13 +293,15 @@ static void SelectColour(const int16_t* params, int count) {
   ConsoleSetAttr(attr);
 }
 
-// What a sequence does, by its final. False for a final it does not know.
-static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
-  if (finalByte == 'm') {  // ESC [ ... m — colours (the most frequent, first)
-    SelectColour(params, count);
-    return true;
-  }
-  switch (finalByte) {
+// ================================================================ ANSI sequences
+
+// Runs ESC [ params final. False for a final it does not know.
+static bool AnsiCommand(const Sequence& seq) {
+  const int16_t* params = seq.params;
+  switch (seq.finalByte) {
+    case 'm':  // ESC [ ... m — colours
+      SelectColour(params, seq.count);
+      return true;
     case 'H':  // ESC [ row ; col H — cursor position
     case 'f':  // ESC [ row ; col f — the same
       ConsoleGoto(static_cast<uint8_t>(params[1]), static_cast<uint8_t>(params[0]));
@@ -358,11 +325,11 @@ static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
       ConsoleClearEol();
       return true;
     case 's':  // ESC [ s — save the cursor
-      SavedCursor.column = static_cast<uint8_t>(ConsoleWhereX());
-      SavedCursor.row = static_cast<uint8_t>(ConsoleWhereY());
+      M.savedColumn = static_cast<uint8_t>(ConsoleWhereX());
+      M.savedRow = static_cast<uint8_t>(ConsoleWhereY());
       return true;
     case 'u':  // ESC [ u — back to the saved cursor
-      ConsoleGoto(SavedCursor.column, SavedCursor.row);
+      ConsoleGoto(M.savedColumn, M.savedRow);
       return true;
     case 'h':  // ESC [ ... h / l — modes, swallowed
     case 'l':
@@ -373,36 +340,46 @@ static bool AnsiAction(uint8_t finalByte, const int16_t* params, int count) {
   }
 }
 
-// ================================================================ the stream
-
-// The lead-in of the code being collected, by MirrorState.
-static constexpr uint8_t kLeadOf[] = {0, kSyn, kEsc, kDle, kEm};
-
-static MirrorMode ModeOf(uint8_t lead) {
-  for (uint8_t mode = kMirrorAvatar; mode <= kMirrorRepeat; mode++) {
-    if (kLeadOf[mode] == lead) return static_cast<MirrorMode>(mode);
-  }
-  return kMirrorText;
+// An escape sequence has ended: its `length` bytes after ESC, of which b
+// holds the first 50 at least. Drawn as text, ESC and the bytes kept, when
+// it is not run.
+static void SequenceEnded(const uint8_t* b, int length, const Sequence& seq) {
+  if (seq.csi && AnsiCommand(seq)) return;
+  LocalCode(kEsc, b, length < kCodeCapacity ? length : kCodeCapacity);
 }
 
-// SYN, EM and ESC collect their bytes in EscBuffer; DLE and FF leave it.
-static bool Collects(uint8_t lead) { return lead == kSyn || lead == kEm || lead == kEsc; }
+// ================================================================ the stream
 
-// Runs a complete code other than an escape sequence.
-[[gnu::noinline]] static void RunOtherCode(const MirrorCode& code) {
-  const uint8_t* b = code.body;
-  switch (code.lead) {
-    case kSyn:
-      AvatarCommand(b);
+// Bytes that start a code in plain text (FF acts alone).
+static constexpr struct LeadIns {
+  bool of[256];
+  constexpr LeadIns() : of() { of[kFf] = of[kDle] = of[kSyn] = of[kEm] = of[kEsc] = true; }
+} kLeadIn;
+
+// A byte of an AVATAR command or a repeat (never more than four).
+static void Keep(uint8_t b) { M.code.ch[M.code.len++] = b; }
+
+// Back to plain text; the code's bytes are forgotten, so a record in plain
+// text holds none.
+static void EndCode() {
+  M.mode = MirrorMode::kText;
+  M.code.Clear();
+}
+
+// A lead-in met in plain text.
+static void StartCode(uint8_t lead) {
+  switch (lead) {
+    case kSyn:  // SYN command [bytes] — an AVATAR command
+      M.mode = MirrorMode::kAvatar;
       break;
-    case kEm: {  // EM ch count — count copies of ch
-      uint8_t run[Text::Capacity()];
-      memset(run, b[0], b[1]);
-      LocalText(run, b[1]);
+    case kEsc:  // ESC ... final — an escape sequence
+      M.mode = MirrorMode::kEscape;
       break;
-    }
-    case kDle:  // DLE x — x drawn as a glyph, high bit dropped
-      LocalByte(b[0] & kLiteralMask);
+    case kEm:  // EM ch count — a repeat
+      M.mode = MirrorMode::kRepeat;
+      break;
+    case kDle:  // DLE x — x drawn as it is
+      M.mode = MirrorMode::kLiteral;
       break;
     default:  // FF — clear the window, attribute kept
       ConsoleClear();
@@ -410,94 +387,82 @@ static bool Collects(uint8_t lead) { return lead == kSyn || lead == kEm || lead 
   }
 }
 
-// Runs a complete code, which ends before `stop`.
-static void RunCode(const MirrorCode& code, const uint8_t* stop) {
-  if (code.lead != kEsc) {
-    RunOtherCode(code);
-    return;
-  }
-  // Shown instead of run: ESC and anything but "[", a sequence whose final
-  // was lost, and a final that means nothing here.
-  if (code.finalByte == 0 || !AnsiAction(code.finalByte, code.params, code.count)) {
-    const int length = static_cast<int>(stop - code.body);
-    LocalCode(kEsc, code.body, length < Text50::Capacity() ? length : Text50::Capacity());
-  }
-}
-
-// A code's bytes into EscBuffer, past 50 bytes the rest lost. A short code
-// is copied in one fixed 16-byte move, more than it needs, when the
-// storage its bytes sit in reaches to `limit`: cheaper than a call.
-static void Collect(const uint8_t* body, int length, const uint8_t* limit) {
-  constexpr int kMove = 16;
-  if (length <= kMove && body + kMove <= limit) {
-    memcpy(EscBuffer.ch, body, kMove);
-    EscBuffer.len = static_cast<uint8_t>(length);
-    return;
-  }
-  EscBuffer.Assign(body, length);
-}
-
-// The code `lead` starts, read from the bytes after it in this write: run
-// when complete, else collected to go on in the next write. Returns where
-// the text goes on. The text's storage runs to `limit`.
-static const uint8_t* TakeCode(uint8_t lead, const uint8_t* body, const uint8_t* end, const uint8_t* limit) {
-  MirrorCode code;
-  const uint8_t* stop = ReadCode(lead, body, end, code);
-  const uint8_t* taken = stop != nullptr ? stop : end;
-  if (Collects(lead)) Collect(body, static_cast<int>(taken - body), limit);
-  if (stop == nullptr) {
-    MirrorState = ModeOf(lead);
-    return end;
-  }
-  RunCode(code, stop);
-  return stop;
-}
-
-// A code the last write cut: read again from its lead-in with the bytes
-// collected so far joined to this write's. Returns where the text goes on.
-static const uint8_t* GoOnWithCode(const uint8_t* p, const uint8_t* end) {
-  const uint8_t lead = kLeadOf[MirrorState];
-  const int held = Collects(lead) ? EscBuffer.len : 0;
-  uint8_t joined[Text50::Capacity() + Text::Capacity()];
-  memcpy(joined, EscBuffer.ch, static_cast<size_t>(held));
-  memcpy(joined + held, p, static_cast<size_t>(end - p));
-  MirrorCode code;
-  const uint8_t* stop = ReadCode(lead, joined, joined + held + (end - p), code);
-  const uint8_t* taken = stop != nullptr ? p + (stop - joined - held) : end;
-  if (Collects(lead)) EscBuffer.Append(p, static_cast<int>(taken - p));
-  if (stop == nullptr) return end;
-  MirrorState = kMirrorText;
-  RunCode(code, stop);
-  return taken;
-}
-
 void MirrorWrite(const Text& text) {
   const uint8_t* p = text.ch;
   const uint8_t* const end = p + text.len;
-  if (MirrorState > kMirrorRepeat) MirrorState = kMirrorText;  // not a state of ours: start afresh
-  if (MirrorState != kMirrorText && p < end) p = GoOnWithCode(p, end);
+  // Inside a code every byte is data, control bytes, ESC and SYN included.
   while (p < end) {
-    // Text up to the next lead-in in one run; CR, LF, BS and the other
-    // control bytes that start no code go with it to the console.
-    const uint8_t* run = p;
-    while (p < end && kClass.of[*p] != kClassLead) p++;
-    if (p > run) LocalText(run, static_cast<int>(p - run));
-    if (p == end) break;
-    const uint8_t lead = *p++;
-    p = TakeCode(lead, p, end, text.ch + sizeof text.ch);
+    switch (M.mode) {
+      case MirrorMode::kText: {
+        // Text up to the next lead-in in one run; CR, LF, BS and the other
+        // control bytes that start no code go with it to the console.
+        const uint8_t* run = p;
+        while (p < end && !kLeadIn.of[*p]) p++;
+        if (p > run) LocalText(run, static_cast<int>(p - run));
+        if (p == end) break;
+        StartCode(*p++);
+        if (M.mode != MirrorMode::kEscape) break;
+        [[fallthrough]];  // the sequence just begun, read at once
+      }
+      case MirrorMode::kEscape: {
+        // Read where its bytes are: in this write when it began here, else
+        // in the record, this write's bytes up to the final joined to them.
+        const uint8_t* from = p;
+        const int held = M.code.len;
+        const uint8_t* bytes = from;
+        const uint8_t* bytesEnd = end;
+        if (held > 0) {
+          while (p < end && kSequence.of[*p] != kFinal) p++;
+          if (p < end) p++;
+          M.code.Append(from, static_cast<int>(p - from));
+          if (kSequence.of[p[-1]] != kFinal) break;  // no final yet
+          bytes = M.code.ch;
+          bytesEnd = bytes + M.code.len;  // past 50 bytes the final is lost: not run
+        }
+        Sequence seq;
+        const uint8_t* stop = ReadSequence(bytes, bytesEnd, seq);
+        if (held == 0) {
+          if (stop == nullptr) {  // goes on in the next write
+            M.code.Append(from, static_cast<int>(end - from));
+            p = end;
+            break;
+          }
+          p = stop;
+        }
+        SequenceEnded(bytes, held + static_cast<int>(p - from), seq);
+        EndCode();
+        break;
+      }
+      case MirrorMode::kAvatar:
+        Keep(*p++);
+        if (M.code.len == AvatarLength(M.code.ch[0])) {
+          AvatarCommand(M.code.ch);
+          EndCode();
+        }
+        break;
+      case MirrorMode::kLiteral: {  // DLE x — x drawn as a glyph, high bit dropped
+        const uint8_t shown = *p++ & kLiteralMask;
+        LocalText(&shown, 1);
+        EndCode();
+        break;
+      }
+      case MirrorMode::kRepeat:  // EM ch count — count copies of ch, not read as codes
+        Keep(*p++);
+        if (M.code.len == 2) {
+          uint8_t run[Text::Capacity()];
+          memset(run, M.code.ch[0], M.code.ch[1]);
+          LocalText(run, M.code.ch[1]);
+          EndCode();
+        }
+        break;
+    }
   }
 }
 
-void MirrorReset() {
-  MirrorState = kMirrorText;
-  EscBuffer.Clear();
-  SavedCursor = {0, 0};
-}
+bool MirrorMidCode() { return M.mode != MirrorMode::kText; }
 
-MirrorSaved MirrorSave() { return MirrorSaved{MirrorState, EscBuffer, SavedCursor}; }
+void MirrorReset() { M = MirrorSaved{}; }
 
-void MirrorRestore(const MirrorSaved& saved) {
-  MirrorState = saved.state;
-  EscBuffer = saved.esc;
-  SavedCursor = saved.cursor;
-}
+MirrorSaved MirrorSave() { return M; }
+
+void MirrorRestore(const MirrorSaved& saved) { M = saved; }

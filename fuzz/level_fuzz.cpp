@@ -41,7 +41,7 @@ static void CheckDrawn(DoorTermMode termMode) {
   }
   DoorSetTermMode(kDoorAnsi);
   FUZZ_CHECK(ConsoleScrolls() == 0);
-  FUZZ_CHECK(MirrorState == 0);
+  FUZZ_CHECK(!MirrorMidCode());
   for (int r = 1; r <= kBoardRows; r++) {
     const BoardRow& row = BoardRowAt(r);
     for (int c = 1; c <= kBoardColumns; c++) {

@@ -3,8 +3,8 @@
 // the largest size), its high bit also lets the bell sound; the rest is the
 // stream.
 //
-// Checked: the cursor stays in the window and the parse state in range
-// after every write; the picture and the parse state do not depend on how
+// Checked: the cursor stays in the window after every write; the picture
+// and the parse state (the mirror's saved record) do not depend on how
 // the stream was split: in the writes the input asks for, one byte at a
 // time, and (for short streams) in two writes cut at every point all give
 // what the stream in the largest writes gives. A pending code ends within
@@ -26,9 +26,7 @@ struct MirrorPicture {
   int row;
   uint8_t attr;
   uint32_t scrolls;
-  uint8_t state;
-  Text50 escBuffer;
-  MirrorCursor saved;
+  MirrorSaved parse;
 };
 
 static void Reset() {
@@ -39,11 +37,6 @@ static void Reset() {
 static void CheckAfterWrite() {
   FUZZ_CHECK(ConsoleWhereX() >= 1 && ConsoleWhereX() <= kConsoleColumns);
   FUZZ_CHECK(ConsoleWhereY() >= 1 && ConsoleWhereY() <= kConsoleRows);
-  FUZZ_CHECK(MirrorState <= 4);
-  FUZZ_CHECK(EscBuffer.len <= 50);
-  // An incomplete AVATAR command holds at most three bytes, a repeat one.
-  if (MirrorState == 1) FUZZ_CHECK(EscBuffer.len <= 3);
-  if (MirrorState == 4) FUZZ_CHECK(EscBuffer.len <= 1);
 }
 
 static void Capture(MirrorPicture& p) {
@@ -54,9 +47,7 @@ static void Capture(MirrorPicture& p) {
   p.row = ConsoleWhereY();
   p.attr = ConsoleCurrentAttr();
   p.scrolls = ConsoleScrolls();
-  p.state = MirrorState;
-  p.escBuffer = EscBuffer;
-  p.saved = SavedCursor;
+  p.parse = MirrorSave();
 }
 
 static bool SamePicture(const MirrorPicture& a, const MirrorPicture& b) {
@@ -66,8 +57,7 @@ static bool SamePicture(const MirrorPicture& a, const MirrorPicture& b) {
     }
   }
   return a.column == b.column && a.row == b.row && a.attr == b.attr && a.scrolls == b.scrolls &&
-         a.state == b.state && a.escBuffer == b.escBuffer && a.saved.column == b.saved.column &&
-         a.saved.row == b.saved.row;
+         a.parse == b.parse;
 }
 
 static void Feed(const char* s) { MirrorWrite(Text(s)); }
@@ -125,17 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Whatever is pending ends within four letters.
   int letters = 0;
-  while (MirrorState != 0) {
+  while (MirrorMidCode()) {
     FUZZ_CHECK(letters < 4);
     Feed("A");
     letters++;
     CheckAfterWrite();
   }
-  FUZZ_CHECK(EscBuffer.len <= 50);
 
   // And the mirror follows codes again.
   Feed("\x1b[5;7H");
-  FUZZ_CHECK(MirrorState == 0);
+  FUZZ_CHECK(!MirrorMidCode());
   FUZZ_CHECK(ConsoleWhereX() == 7 && ConsoleWhereY() == 5);
   Feed("\x1b[0;37;40m");
   FUZZ_CHECK(ConsoleCurrentAttr() == 0x07);

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(DoorAborted() == q.aborted);
   FUZZ_CHECK(DoorKeysWaiting() == q.count - q.next);
   // The echo is plain text and BS-blank-BS: no code is ever left open.
-  FUZZ_CHECK(MirrorState == 0);
+  FUZZ_CHECK(!MirrorMidCode());
   FUZZ_CHECK(ConsoleWhereX() >= 1 && ConsoleWhereX() <= kConsoleColumns);
   FUZZ_CHECK(ConsoleWhereY() >= 1 && ConsoleWhereY() <= kConsoleRows);
   // On one row (the line never reached column 80) the screen shows the

@@ -263,7 +263,7 @@ TEST(Output, EveryColourCodeYieldsItsAttributeFromAnyStart) {
         DoorSetColor(static_cast<uint8_t>(attr));
         if (ConsoleCurrentAttr() != attr && wrong++ < 5)
           ADD_FAILURE() << "mode " << int(mode) << ": " << from << " -> " << attr << " gave " << int(ConsoleCurrentAttr());
-        if (MirrorState != 0 && wrong++ < 5) ADD_FAILURE() << "code left unfinished for " << attr;
+        if (MirrorMidCode() && wrong++ < 5) ADD_FAILURE() << "code left unfinished for " << attr;
       }
     }
     EXPECT_EQ(wrong, 0) << "mode " << int(mode);
