@@ -33,7 +33,7 @@ stage "ASan+UBSan"
 cmake -S . -B build-asan -DTAZVIK_SANITIZE=address,undefined $flags >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1
-(cd build-asan && exec ctest --output-on-failure -L slow) >"$log" 2>&1 &
+(cd build-asan && exec ctest --output-on-failure -j 2 -L slow) >"$log" 2>&1 &
 slow=$!
 (cd build-asan && ctest --output-on-failure -j "$jobs" -LE slow)
 
