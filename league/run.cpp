@@ -55,7 +55,7 @@ static void RemoveIfStale(const char* entry, void* context) {
       name.compare(name.size() - tmp, tmp, ".tmp") != 0)
     return;
   size_t dot = name.rfind('.', name.size() - tmp - 1);
-  if (dot == std::string::npos || dot < scan.prefix->size()) return;
+  if (dot == std::string::npos || dot + 1 < scan.prefix->size()) return;
   std::string digits = name.substr(dot + 1, name.size() - tmp - dot - 1);
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return;
   if (!OsProcessAlive(std::stoi(digits))) RtRemoveFile(In(*scan.dir, name).c_str());
