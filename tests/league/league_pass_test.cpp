@@ -150,7 +150,8 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     std::string stateBefore = site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : "";
     std::string standingsBefore = site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "";
     Pass(site, false);
-    EXPECT_EQ(site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : "", stateBefore);
+    EXPECT_TRUE((site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : "") == stateBefore)
+        << "the state records a bundle never queued";
     EXPECT_EQ(site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "", standingsBefore);
     EXPECT_EQ(Files(site.config.inbound).size(), 1u) << "the packet waits for the next pass";
 
