@@ -289,6 +289,29 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
   EXPECT_EQ(League(alpha, "frobnicate", out), 2);
 }
 
+// A FIFO by a packet's name (a prank, or a mailer's mistake) in the
+// shared inbound: the pass must not wait on it holding the league's lock.
+TEST_F(LeagueE2e, AFifoInTheInboundIsLeftAloneAndThePassGoesOn) {
+  Round();
+  alpha.dir.Write("Tazvik.HiS", Table({{950, "Ann"}}));
+  Run(alpha);
+  for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+  for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"})
+    ASSERT_EQ(mkfifo(hub.Path("in/" + std::string(name)).c_str(), 0600), 0) << name;
+  std::string out;
+  // Bounded: a pass that waits on the FIFO is killed and fails the test.
+  EXPECT_EQ(RunShell("cd " + Quote(hub.dir.path) + " && timeout 60 " + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0)
+      << out;
+  EXPECT_NE(out.find("1 taken, 0 quarantined"), std::string::npos) << out;
+  EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("950"), std::string::npos);
+  for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(hub.Path("in/" + std::string(name)).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+  }
+  EXPECT_FALSE(fs::exists(hub.Path("quarantine")));
+}
+
 // The door in a real game: with league.ini and the standings beside it,
 // the league's screen follows the hall of fame and a key goes on; without
 // a league the game ends after the hall of fame as before.
