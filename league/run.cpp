@@ -330,10 +330,10 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     if (!stale && (!RtReadRegular(In(config.doorDir, kLeagueDataFile).c_str(), data.size() + 1, shown) ||
                    std::string(shown.begin(), shown.end()) != data))
       stale = true;
-    if (stale) {
-      if (!LeagueStandingsWriteAll(standings, config.doorDir))
-        Log(config, "the standings could not be written: the next pass writes them");
+    if (stale && LeagueStandingsWriteAll(standings, config.doorDir)) {
       report.standingsWritten = true;
+    } else if (stale) {
+      Log(config, "the standings could not be written: the next pass writes them");
     }
   }
   // Only now, with the state kept: a crash before leaves them to be taken again.

@@ -205,8 +205,9 @@ TEST(LeaguePass, ADiskFillingMidwayLeavesTheStandingsWholeAndTheNextPassWritesTh
   Table(hub, "Zed", 999);
   {
     FileSizeLimit full(static_cast<rlim_t>(limit));
-    Pass(hub);
+    EXPECT_FALSE(Pass(hub).standingsWritten);
   }
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("the standings could not be written"), std::string::npos);
   for (int i = 0; i < 4; i++) EXPECT_EQ(hub.dir.Read(names[i]), before[i]) << names[i] << " replaced alone";
   for (const std::string& f : Files(hub.dir.path)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
   // Nothing new since: the next pass finishes the set all the same.
