@@ -377,7 +377,8 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
   };
   for (const Want& w : wants) {
     const std::vector<std::string>& synced = w.bbs == &hub ? onHub : member;
-    EXPECT_NE(std::find(synced.begin(), synced.end(), w.path), synced.end()) << w.bbs->address << " " << w.path << ": " << w.why;
+    EXPECT_TRUE(std::count(synced.begin(), synced.end(), w.path) > 0)
+        << w.bbs->address << " " << w.path << ": " << w.why << " not synced";
   }
 }
 
