@@ -166,7 +166,8 @@ void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound
       int copy = 0;
       bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
                   name.rfind(BundleStem(config), 0) == 0;
-      if (temp || InboundIsPacket(name, BundleStem(config), packet, copy)) RtRemoveFile(LeaguePathIn(dir, name).c_str());
+      if (temp || InboundIsPacket(name, BundleStem(config), packet, copy))
+        RtRemoveFile(LeaguePathIn(dir, name).c_str());
     }
     if (!RtRemoveDirectory(dir.c_str())) notes.push_back(dir + ": left, since it holds files the league did not make");
   }

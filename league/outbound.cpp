@@ -101,8 +101,7 @@ static std::string Contents(const std::string& path) {
 // A .bsy that one of our own passes left when it died: its pid is gone.
 static bool OursAndDead(const std::string& text) {
   size_t end = text.find('\n');
-  if (end == std::string::npos || end == 0 || end > 10 || text.compare(end + 1, std::string::npos, std::string(kBusyMark) + "\n") != 0)
-    return false;
+  if (end == std::string::npos || end == 0 || end > 9) return false;
   int pid = 0;
   for (size_t i = 0; i < end; i++) {
     if (text[i] < '0' || text[i] > '9') return false;

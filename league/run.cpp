@@ -66,7 +66,9 @@ static void CleanStale(const std::string& dir, const std::string& prefix) {
   RtListDirectory(dir.c_str(), RemoveIfStale, &scan);
 }
 
-static void EachName(const char* entry, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(entry); }
+static void EachName(const char* entry, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(entry);
+}
 
 static void CleanAllStale(const LeagueConfig& config, const std::string& stateDir) {
   CleanStale(config.doorDir, "Tazvik-league.");

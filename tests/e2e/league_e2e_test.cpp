@@ -323,11 +323,8 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
   ASSERT_EQ(access(strace, X_OK), 0) << "needs strace (apt-get install strace)";
   auto Traced = [&](const Bbs& b) {
     std::string out;
-    EXPECT_EQ(RunShell("cd " + Quote(b.dir.path) + " && " + strace + " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt " +
-                           Quote(TAZVIK_LEAGUE_BINARY) + " run",
-                       out),
-              0)
-        << out;
+    std::string trace = std::string(strace) + " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt ";
+    EXPECT_EQ(RunShell("cd " + Quote(b.dir.path) + " && " + trace + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0) << out;
     std::string calls = b.dir.Read("calls.txt");
     fs::remove(b.Path("calls.txt"));
     return calls;
@@ -349,8 +346,9 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
       if (std::regex_search(line, m, rename)) {
         std::string from = m[1], to = m[2];
         if (to.find("Tazvik-league.") != std::string::npos) continue;  // made again from the state
+        const std::string name = from.substr(from.rfind('/') + 1);
         bool seen = false;
-        for (const std::string& s : synced) seen = seen || s.substr(s.rfind('/') + 1) == from.substr(from.rfind('/') + 1);
+        for (const std::string& s : synced) seen = seen || s.substr(s.rfind('/') + 1) == name;
         EXPECT_TRUE(seen) << "renamed without a sync first: " << line;
       }
     }

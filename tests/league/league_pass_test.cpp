@@ -147,10 +147,11 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     std::string blocked = c.spool ? site.config.spool : site.config.outbound;
     fs::remove_all(blocked);
     site.dir.Write(fs::path(blocked).filename(), "not a folder");
-    std::string stateBefore = site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : "";
+    auto State = [&] { return site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : ""; };
+    std::string stateBefore = State();
     std::string standingsBefore = site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "";
     Pass(site, false);
-    EXPECT_TRUE((site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : "") == stateBefore)
+    EXPECT_TRUE(State() == stateBefore)
         << "the state records a bundle never queued";
     EXPECT_EQ(site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "", standingsBefore);
     EXPECT_EQ(Files(site.config.inbound).size(), 1u) << "the packet waits for the next pass";
