@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "league/inbound.h"
+#include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/wholefile.h"
 
@@ -39,34 +40,59 @@ static std::string BundleStem(const LeagueConfig& config) { return config.id + "
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
   std::string path = LeaguePathIn(config.spool, name);
-  if (!RtMakeDirectories(config.spool.c_str(), 0775) || !RtReplaceWhole(path.c_str(), bytes.data(), bytes.size()))
+  if (!RtMakeDirectories(config.spool.c_str(), 0775) ||
+      !RtReplaceWholeDurable(path.c_str(), bytes.data(), bytes.size()))
     return false;
   if (!config.isHub) return true;
   // The hub's bundle: one more name for it in each member's directory, so
   // a thousand members cost a thousand links, not a thousand copies.
   bool ok = true;
+  std::vector<std::string> made;
   for (const LeagueMemberConfig& m : config.members) {
     std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
     ok = RtMakeDirectories(dir.c_str(), 0775) &&
-         (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWhole(copy.c_str(), bytes.data(), bytes.size())) && ok;
+         (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWholeDurable(copy.c_str(), bytes.data(), bytes.size())) &&
+         RtSyncDirectoryOf(copy.c_str());
+    if (!ok) break;
+    made.push_back(copy);
   }
+  // A bundle some members would get and others not: none get it.
+  if (!ok)
+    for (const std::string& copy : made) RtRemoveFile(copy.c_str());
   RtRemoveFile(path.c_str());
   return ok;
+}
+
+void LeagueMailWithdraw(const LeagueConfig& config, const OutboundConfig& outbound, const std::string& name) {
+  if (!config.isHub) {
+    std::string path = LeaguePathIn(config.spool, name);
+    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, config.hub, kOutboundNormal));
+    if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
+    return;
+  }
+  for (const LeagueMemberConfig& m : config.members) {
+    std::string path = LeaguePathIn(MemberDir(config, m.address), name);
+    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
+    if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
+  }
 }
 
 static void Note(std::vector<std::string>& notes, OutboundResult result, const std::string& message) {
   if (result != kOutboundQueued) notes.push_back(message);
 }
 
-void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+bool LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
   std::string message;
   if (!config.isHub) {
     std::vector<std::string> own;
     for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
-    if (!own.empty()) Note(notes, OutboundAttach(outbound, config.hub, kOutboundNormal, own, message), message);
-    return;
+    if (own.empty()) return true;
+    OutboundResult r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
+    Note(notes, r, message);
+    return r != kOutboundFailed;
   }
+  bool ok = true;
   for (const LeagueMemberConfig& m : config.members) {
     std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
     std::vector<InboundPacket> bundles = InboundList(MemberDir(config, m.address), BundleStem(config));
@@ -78,9 +104,71 @@ void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound,
     if (bundles.size() == 1 && !listed.empty() && std::count(listed.begin(), listed.end(), newest->path) > 0) continue;
     OutboundResult r = OutboundReplace(outbound, m.address, kOutboundHold, newest->path, BundleStem(config), message);
     Note(notes, r, message);
+    ok = ok && r != kOutboundFailed;
     if (r != kOutboundQueued) continue;
     // Older ones that a busy pass left unqueued: no flow file names them.
     for (const InboundPacket& b : bundles)
       if (&b != newest) RtRemoveFile(b.path.c_str());
+  }
+  return ok;
+}
+
+// "77-1-2-0" back to its address; false for any other name.
+static bool AddressOfFileName(const std::string& text, LeagueAddress& out) {
+  int part[4] = {}, n = 0;
+  size_t at = 0;
+  for (; n < 4 && at <= text.size(); n++) {
+    size_t end = text.find('-', at);
+    if (end == std::string::npos) end = text.size();
+    if (end == at || end - at > 5) return false;
+    for (size_t i = at; i < end; i++) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      part[n] = part[n] * 10 + (text[i] - '0');
+    }
+    at = end + 1;
+  }
+  if (n != 4 || at != text.size() + 1 || part[0] > 65535 || part[1] > 65535 || part[2] > 65535 || part[3] > 65535)
+    return false;
+  out = LeagueAddress{static_cast<uint16_t>(part[0]), static_cast<uint16_t>(part[1]), static_cast<uint16_t>(part[2]),
+                      static_cast<uint16_t>(part[3])};
+  return LeagueAddressFileName(out) == text;
+}
+
+static void EachEntry(const char* name, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(name);
+}
+
+static std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  RtListDirectory(dir.c_str(), EachEntry, &names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+  if (!config.isHub) return;
+  for (const std::string& entry : Entries(config.spool)) {
+    LeagueAddress node;
+    if (entry.rfind("to-", 0) != 0 || !AddressOfFileName(entry.substr(3), node)) continue;
+    bool member = false;
+    for (const LeagueMemberConfig& m : config.members) member = member || m.address == node;
+    std::string dir = LeaguePathIn(config.spool, entry);
+    if (member || RtPathKindOf(dir.c_str()) != kRtPathDirectory) continue;
+    std::string message;
+    OutboundResult r = OutboundWithdraw(outbound, node, kOutboundHold, dir, message);
+    if (r != kOutboundQueued) {
+      notes.push_back(message);
+      continue;
+    }
+    // Only the bundles (and their temporary files) that the league made.
+    for (const std::string& name : Entries(dir)) {
+      std::string packet;
+      int copy = 0;
+      bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+                  name.rfind(BundleStem(config), 0) == 0;
+      if (temp || InboundIsPacket(name, BundleStem(config), packet, copy))
+        RtRemoveFile(LeaguePathIn(dir, name).c_str());
+    }
+    if (!RtRemoveDirectory(dir.c_str())) notes.push_back(dir + ": left, since it holds files the league did not make");
   }
 }

@@ -86,12 +86,38 @@ std::vector<std::string> OutboundListed(const std::string& flowPath) { return Li
 
 // ---- the node's .bsy
 
+// What our .bsy holds: the pid first, as the mailer writes its own, then
+// a line that tells ours from another program's.
+static const char kBusyMark[] = "tazvik-league";
+
+static std::string BusyText(int pid) { return std::to_string(pid) + "\n" + kBusyMark + "\n"; }
+
+static std::string Contents(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!RtReadRegular(path.c_str(), 64, bytes)) return "";
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A .bsy that one of our own passes left when it died: its pid is gone.
+static bool OursAndDead(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end == std::string::npos || end == 0 || end > 9) return false;
+  int pid = 0;
+  for (size_t i = 0; i < end; i++) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    pid = pid * 10 + (text[i] - '0');
+  }
+  return text == BusyText(pid) && pid != OsProcessId() && !OsProcessAlive(pid);
+}
+
 // Moves a stale .bsy out of the way under a name of our own, so that of
-// two takers only one gets it; a lock made fresh meanwhile is put back.
-static bool TakeStale(const std::string& busy, int staleSeconds) {
+// two takers only one gets it; a lock made fresh meanwhile (younger than
+// staleSeconds, or not the dead pass's whose text was seen) is put back.
+static bool TakeStale(const std::string& busy, int staleSeconds, const std::string& deadText) {
   std::string aside = busy + "." + std::to_string(OsProcessId()) + ".stale";
   if (!RtMoveFile(busy.c_str(), aside.c_str())) return false;
-  if (RtFileAgeSeconds(aside.c_str()) < staleSeconds) {
+  bool stale = deadText.empty() ? RtFileAgeSeconds(aside.c_str()) >= staleSeconds : Contents(aside) == deadText;
+  if (!stale) {
     RtMoveFile(aside.c_str(), busy.c_str());
     return false;
   }
@@ -104,7 +130,7 @@ static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& no
     message = "cannot make the outbound directory " + DirOf(busy);
     return kOutboundFailed;
   }
-  std::string pid = std::to_string(OsProcessId()) + "\n";
+  std::string pid = BusyText(OsProcessId());
   int64_t deadline = OsMonotonicMs() + config.waitMs;
   for (;;) {
     switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size())) {
@@ -116,8 +142,12 @@ static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& no
       case kRtExclusiveExists:
         break;
     }
+    // Our own dead pass's lock is taken over at once; another program's,
+    // or one without a pid, only once it is old.
+    std::string text = Contents(busy);
+    if (OursAndDead(text) && TakeStale(busy, config.staleSeconds, text)) continue;
     int64_t age = RtFileAgeSeconds(busy.c_str());
-    if (age >= config.staleSeconds && TakeStale(busy, config.staleSeconds)) continue;
+    if (age >= config.staleSeconds && TakeStale(busy, config.staleSeconds, "")) continue;
     if (OsMonotonicMs() >= deadline) {
       message = LeagueAddressText(node) + " is busy (" + busy + " held for over " + std::to_string(config.waitMs / 1000) +
                 " s): the packet stays in the spool for the next pass";
@@ -137,7 +167,9 @@ static bool AppendLines(const std::string& flow, const std::string& old, const s
   if (lines.empty()) return true;
   std::string text = lines;
   if (!old.empty() && old.back() != '\n') text = "\n" + text;
-  return RtAppend(flow.c_str(), text.data(), text.size());
+  // A line lost in a crash would leave its packet unsent for good.
+  return RtAppend(flow.c_str(), text.data(), text.size()) && RtSyncFile(flow.c_str()) &&
+         RtSyncDirectoryOf(flow.c_str());
 }
 
 static std::string LinesFor(const std::vector<std::string>& files, const std::vector<std::string>& listed) {
@@ -186,9 +218,37 @@ OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress
   if (dropped) {
     // The one rewrite of a flow file: only while its .bsy is ours.
     kept += LinesFor({file}, keptPaths);
-    ok = RtReplaceWhole(flow.c_str(), kept.data(), kept.size());
+    ok = RtReplaceWholeDurable(flow.c_str(), kept.data(), kept.size());
   } else {
     ok = AppendLines(flow, old, LinesFor({file}, keptPaths));
+  }
+  Unlock(config, node);
+  if (!ok) message = "cannot write " + flow;
+  return ok ? kOutboundQueued : kOutboundFailed;
+}
+
+OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                                const std::string& dir, std::string& message) {
+  std::string flow = OutboundFlowPath(config, node, flavour);
+  if (RtPathKindOf(flow.c_str()) == kRtPathNone) return kOutboundQueued;
+  OutboundResult locked = Lock(config, node, message);
+  if (locked != kOutboundQueued) return locked;
+  std::string kept, old = ReadAll(flow);
+  bool dropped = false, others = false;
+  for (const std::string& line : Lines(old)) {
+    std::string path = ListedPath(line);
+    if (!path.empty() && DirOf(path) == dir) {
+      dropped = true;
+      continue;
+    }
+    kept += line + "\n";
+    others = others || !path.empty();
+  }
+  bool ok = true;
+  if (dropped && !others) {
+    ok = RtRemoveFile(flow.c_str()) && RtSyncDirectoryOf(flow.c_str());
+  } else if (dropped) {
+    ok = RtReplaceWholeDurable(flow.c_str(), kept.data(), kept.size());
   }
   Unlock(config, node);
   if (!ok) message = "cannot write " + flow;

@@ -4,8 +4,12 @@
 // directory, another zone's its sibling "<dir>.zzz"; a node's files are
 // named <net><node> in 4+4 hex digits, a point's <net><node>.pnt/<point>
 // in 8. Whoever changes a flow file holds the node's .bsy, created
-// exclusively; lines are only ever appended, except that a hold bundle
-// replaces the older one queued for the same node (under the same lock).
+// exclusively and holding the pid (the mailer's own convention) and a
+// line marking it ours, so a .bsy that a pass of ours left when it was
+// killed is taken over at once; any other waits out its age. Lines are
+// only ever appended, and synced to disk, except that a hold bundle
+// replaces the older one queued for the same node, and the lines of a
+// node that left the league are dropped (under the same lock).
 #pragma once
 #include <string>
 #include <vector>
@@ -53,3 +57,9 @@ OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress&
 // that never calls has one bundle waiting, not one per pass.
 OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                                const std::string& file, const std::string& samePrefix, std::string& message);
+
+// Drops every line whose file sits in dir (the files themselves are left
+// to the caller), holding the node's .bsy; a flow file left empty is
+// removed. Queued: nothing of dir is listed any more.
+OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
+                                const std::string& dir, std::string& message);

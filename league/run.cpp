@@ -12,6 +12,7 @@
 #include "league/standings.h"
 #include "sys/os.h"
 #include "sys/dir.h"
+#include "sys/fileops.h"
 #include "sys/lock.h"
 #include "sys/outfile.h"
 #include "sys/textfile.h"
@@ -28,23 +29,63 @@ static std::string In(const std::string& dir, const std::string& name) { return 
 // ---- files ---------------------------------------------------------------
 
 // Reads up to limit + 1 bytes (more tells an oversized file); false when it
-// cannot be opened.
+// is no regular file (a FIFO is never opened to wait) or cannot be read.
 static bool ReadUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
-  out.clear();
-  RtFile file;
-  if (!RtOpenRead(file, path.c_str())) return false;
-  uint8_t block[65536];
-  while (out.size() <= limit) {
-    int n = RtReadBlock(file, block, static_cast<int>(std::min(sizeof block, limit + 1 - out.size())));
-    if (n <= 0) break;
-    out.insert(out.end(), block, block + n);
-  }
-  RtClose(file);
-  return true;
+  return RtReadRegular(path.c_str(), limit + 1, out);
 }
 
+// State that mail depends on: on disk before the pass goes on.
 static bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return RtReplaceWhole(path.c_str(), bytes.data(), bytes.size());
+  return RtReplaceWholeDurable(path.c_str(), bytes.data(), bytes.size());
+}
+
+// A pass killed while replacing a file leaves "<file>.<pid>.tmp"; under
+// the league's lock no pass of ours is writing, so one whose pid is gone
+// is litter. Only names starting with prefix (the league's own files).
+struct StaleScan {
+  const std::string* dir;
+  const std::string* prefix;
+};
+
+static void RemoveIfStale(const char* entry, void* context) {
+  const StaleScan& scan = *static_cast<const StaleScan*>(context);
+  std::string name = entry;
+  const size_t tmp = 4;  // ".tmp"
+  if (name.size() <= scan.prefix->size() + tmp || name.rfind(*scan.prefix, 0) != 0 ||
+      name.compare(name.size() - tmp, tmp, ".tmp") != 0)
+    return;
+  size_t dot = name.rfind('.', name.size() - tmp - 1);
+  if (dot == std::string::npos || dot + 1 < scan.prefix->size()) return;
+  std::string digits = name.substr(dot + 1, name.size() - tmp - dot - 1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  if (!OsProcessAlive(std::stoi(digits))) RtRemoveFile(In(*scan.dir, name).c_str());
+}
+
+static void CleanStale(const std::string& dir, const std::string& prefix) {
+  StaleScan scan{&dir, &prefix};
+  RtListDirectory(dir.c_str(), RemoveIfStale, &scan);
+}
+
+static void EachName(const char* entry, void* context) {
+  static_cast<std::vector<std::string>*>(context)->push_back(entry);
+}
+
+static void CleanAllStale(const LeagueConfig& config, const std::string& stateDir) {
+  CleanStale(config.doorDir, "Tazvik-league.");
+  CleanStale(stateDir, "");
+  const std::string packets = config.id + "-";
+  CleanStale(config.spool, packets);
+  std::vector<std::string> names;
+  RtListDirectory(config.spool.c_str(), EachName, &names);
+  for (const std::string& name : names)
+    if (name.rfind("to-", 0) == 0) CleanStale(In(config.spool, name), packets);
+  // The flow files the pass rewrites: the members' on the hub.
+  OutboundConfig outbound = LeagueMailOutbound(config);
+  for (const LeagueMemberConfig& m : config.members) {
+    std::string flow = OutboundFlowPath(outbound, m.address, kOutboundHold);
+    size_t slash = flow.rfind('/');
+    CleanStale(flow.substr(0, slash), flow.substr(slash + 1) + ".");
+  }
 }
 
 bool LeagueSendPacket(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -166,13 +207,16 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   if (!LeagueListInbound(config, inbound)) Log(config, "inbound " + config.inbound + " cannot be read");
   std::vector<std::string> taken;
   for (const std::string& path : inbound) {
+    // The head first: another league's packet, or a stranger's file, is
+    // never read further.
     std::vector<uint8_t> bytes;
-    if (!ReadUpTo(path, kLeagueMaxPacketBytes, bytes)) continue;
+    if (!RtReadRegular(path.c_str(), kLeagueHeadBytes, bytes)) continue;
     uint16_t version = 0;
     if (LeaguePacketLook(bytes.data(), bytes.size(), config.id, version) == kLeagueLookOther) {
       report.others++;
       continue;
     }
+    if (!ReadUpTo(path, kLeagueMaxPacketBytes, bytes)) continue;
     std::string why;
     bool ok = false;
     if (bytes.size() > kLeagueMaxPacketBytes) {
@@ -211,14 +255,14 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   auto held = state.held.find(config.address);
   bool ownNew = !config.isHub || held == state.held.end() || !SameEntries(held->second.scores, own);
   std::vector<uint8_t> ownBytes;
-  if (ownNew) {
-    ownBytes = LeagueScoresEncode(config.id, own, key);
-    if (!Write(ownPath, ownBytes)) {
-      fault = ownPath + ": cannot be written";
-      return false;
-    }
-  }
+  if (ownNew) ownBytes = LeagueScoresEncode(config.id, own, key);
+
+  // What this pass sends goes into the spool and is queued before any
+  // state records it: a pass that fails here leaves the state as it was,
+  // and the packets it read in the inbound for the next pass to take.
   const std::string stem = config.id + "-";
+  std::string name, stateName;
+  std::vector<uint8_t> stateBytes;
   if (config.isHub) {
     if (ownNew) {
       LeagueHubTakeOwn(state, own, ownBytes);
@@ -230,43 +274,73 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     if (report.changed) {
       bundle.sequence = NextSequence(before.sequence, now);
       bundle.created = now;
-      std::vector<uint8_t> bytes = LeagueBundleEncode(config.id, bundle, key);
-      std::string name = stem + "hub-" + LeagueAddressFileName(config.address) + "-" + std::to_string(bundle.sequence) + ".tzl";
-      if (!Write(In(stateDir, kBundleFile), bytes) || !LeagueSendPacket(config, name, bytes)) {
-        fault = name + ": the bundle cannot be written";
+      stateBytes = LeagueBundleEncode(config.id, bundle, key);
+      stateName = kBundleFile;
+      name = stem + "hub-" + LeagueAddressFileName(config.address) + "-" + std::to_string(bundle.sequence) + ".tzl";
+      if (!LeagueSendPacket(config, name, stateBytes)) {
+        fault = name + ": the bundle cannot be written into the spool " + config.spool;
         return false;
       }
-      report.sent.push_back(name);
     }
   } else {
-    if (report.taken > 0 && !Write(In(stateDir, kBundleFile), state.bundle)) {
-      fault = In(stateDir, kBundleFile) + ": cannot be written";
-      return false;
+    if (report.taken > 0) {
+      stateBytes = state.bundle;
+      stateName = kBundleFile;
     }
-    std::string name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
+    name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
     if (!LeagueSendPacket(config, name, ownBytes)) {
       fault = In(config.spool, name) + ": cannot be written";
       return false;
     }
-    report.sent.push_back(name);
+  }
+  // Under the pass's lock: a later bundle is never replaced by an earlier.
+  const OutboundConfig outbound = LeagueMailOutbound(config);
+  LeagueMailForget(config, outbound, report.mail);
+  if (!LeagueMailQueue(config, outbound, report.mail)) {
+    if (!name.empty()) LeagueMailWithdraw(config, outbound, name);
+    for (const std::string& note : report.mail) Log(config, "mail: " + note);
+    fault = "the mail cannot be queued (" + (report.mail.empty() ? config.outbound : report.mail.back()) +
+            "): nothing taken, nothing sent";
+    report.sent.clear();
+    return false;
+  }
+  for (const std::string& note : report.mail) Log(config, "mail: " + note);
+  if (!name.empty()) report.sent.push_back(name);
+
+  // Only now the state. A crash before it: the packets are taken again
+  // and a newer bundle replaces the one queued.
+  if (ownNew && !Write(ownPath, ownBytes)) {
+    fault = ownPath + ": cannot be written";
+    return false;
+  }
+  if (!stateName.empty() && !Write(In(stateDir, stateName), stateBytes)) {
+    fault = In(stateDir, stateName) + ": cannot be written";
+    return false;
   }
 
-  // The standings, once there is a season to show.
-  bool missing = false;
-  for (const char* f : {kLeagueAns, kLeagueText, kLeagueHtml, kLeagueDataFile}) {
-    missing = missing || RtPathKindOf(In(config.doorDir, f).c_str()) != kRtPathFile;
-  }
-  if (state.season > 0 && (report.changed || missing)) {
+  // The standings, once there is a season to show. Written as one set,
+  // the .dat last: one that differs from what the state gives tells a set
+  // that a failed pass left unfinished.
+  if (state.season > 0) {
     LeagueStandings standings;
     LeagueStandingsCompute(state, standings);
-    if (!LeagueStandingsWriteAll(standings, config.doorDir)) Log(config, "the standings could not all be written");
-    report.standingsWritten = true;
+    bool stale = report.changed;
+    for (const char* f : {kLeagueAns, kLeagueText, kLeagueHtml})
+      stale = stale || RtPathKindOf(In(config.doorDir, f).c_str()) != kRtPathFile;
+    std::vector<uint8_t> shown;
+    const std::string data = LeagueTableData(standings);
+    if (!stale && (!RtReadRegular(In(config.doorDir, kLeagueDataFile).c_str(), data.size() + 1, shown) ||
+                   std::string(shown.begin(), shown.end()) != data))
+      stale = true;
+    if (stale && LeagueStandingsWriteAll(standings, config.doorDir)) {
+      report.standingsWritten = true;
+    } else if (stale) {
+      Log(config, "the standings could not be written: the next pass writes them");
+    }
   }
   // Only now, with the state kept: a crash before leaves them to be taken again.
   for (const std::string& path : taken) RtRemoveFile(path.c_str());
-  // Under the pass's lock: a later bundle is never replaced by an earlier.
-  LeagueMailQueue(config, LeagueMailOutbound(config), report.mail);
-  for (const std::string& note : report.mail) Log(config, "mail: " + note);
+  if (!taken.empty()) RtSyncDirectoryOf(taken.front().c_str());
   return true;
 }
 
@@ -283,6 +357,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
     fault = In(config.doorDir, kLockName) + ": cannot be locked";
     return false;
   }
+  CleanAllStale(config, stateDir);
   bool ok = RunLocked(config, key, stateDir, report, fault);
   RtUnlock(lock);
   return ok;

@@ -1,9 +1,12 @@
 // tazvik-league's commands: keygen, run (the maintenance pass) and status.
-// A pass reads every packet of this league in the inbound, checks and
-// merges it, writes the standings when anything changed, and writes this
-// BBS's own packet (on the hub: a bundle, when anything changed) into the
-// spool. Refused packets go to "quarantine" in the door directory, with a
-// line in Tazvik.Log. Two passes never run at once (Tazvik-league.lck).
+// A pass reads every packet of this league in the inbound (regular files
+// only, the head first), checks and merges it, puts this BBS's own packet
+// (on the hub: a bundle, when anything changed) into the spool and queues
+// it, and only then records its state, writes the standings (one set,
+// also when a pass before could not finish it) and deletes what it took.
+// Refused packets go to "quarantine" in the door directory, with a line
+// in Tazvik.Log. Two passes never run at once (Tazvik-league.lck); each
+// first clears the temporary files that a killed pass left.
 // The state between passes lives in "league-state" in the door directory:
 // bundle.tzl (the hub's last bundle sent, a member's last bundle taken)
 // and own.tzl (this BBS's last packet, whose sequence the next exceeds).

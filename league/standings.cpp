@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "console/html.h"
+#include "league/config.h"
 #include "league/screen.h"
+#include "sys/wholefile.h"
 #include "tools/bulletin.h"
 
 struct Candidate {
@@ -102,9 +104,13 @@ std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir
 bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  bool ans = BulletinReplace(dir, kLeagueAns, Ans(shot));
-  bool text = BulletinReplace(dir, kLeagueText, LeagueStandingsText(s));
-  bool html = BulletinReplace(dir, kLeagueHtml, Html(s, shot));
-  bool data = BulletinReplace(dir, kLeagueDataFile, LeagueTableData(s));
-  return ans && text && html && data;
+  const std::string bytes[] = {Ans(shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
+  const char* const names[] = {kLeagueAns, kLeagueText, kLeagueHtml, kLeagueDataFile};
+  std::string paths[4];
+  RtWholeFile set[4];
+  for (int i = 0; i < 4; i++) {
+    paths[i] = LeaguePathIn(dir, names[i]);
+    set[i] = RtWholeFile{paths[i].c_str(), bytes[i].data(), bytes[i].size()};
+  }
+  return RtReplaceWholeSet(set, 4);
 }

@@ -8,7 +8,8 @@
 //   Tazvik-league.txt   the list alone, code page 437, CR LF line ends
 //   Tazvik-league.html  one self-contained UTF-8 page
 //   Tazvik-league.dat   what the door draws from (league/table.h)
-// Each is written whole and renamed into place, like the hall of fame's.
+// The four are replaced as one set (sys/wholefile.h), the .dat last: a
+// disk that fills midway leaves all four as they were.
 #pragma once
 #include <string>
 
@@ -24,6 +25,6 @@ std::string LeagueStandingsText(const LeagueStandings& standings);
 // The .ans and .html, drawn over dir's "Tazvik.Lea".
 std::string LeagueStandingsAns(const LeagueStandings& standings, const std::string& dir);
 std::string LeagueStandingsHtml(const LeagueStandings& standings, const std::string& dir);
-// All four into dir; false when one could not be written (the others
-// still are).
+// All four into dir as one set; false when they could not be written
+// (then all four are as they were, but for a failed rename).
 bool LeagueStandingsWriteAll(const LeagueStandings& standings, const std::string& dir);

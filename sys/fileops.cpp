@@ -55,3 +55,45 @@ bool RtMakeDirectories(const char* path, int mode) {
   }
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool RtReadRegular(const char* path, size_t limit, std::vector<uint8_t>& out) {
+  out.clear();
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  uint8_t block[65536];
+  while (ok && out.size() < limit) {
+    size_t want = limit - out.size() < sizeof block ? limit - out.size() : sizeof block;
+    ssize_t n = read(fd, block, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.insert(out.end(), block, block + n);
+  }
+  close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+static bool SyncOpened(const char* path, int flags) {
+  int fd = open(path, flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+bool RtSyncFile(const char* path) { return SyncOpened(path, O_RDONLY | O_NONBLOCK); }
+
+bool RtSyncDirectoryOf(const char* path) {
+  std::string dir = path;
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  return SyncOpened(dir.c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+bool RtRemoveDirectory(const char* path) { return rmdir(path) == 0; }

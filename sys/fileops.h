@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum RtExclusiveResult { kRtExclusiveMade, kRtExclusiveExists, kRtExclusiveFailed };
 // Creates path with O_CREAT|O_EXCL and writes the bytes into it: of two
@@ -26,3 +27,17 @@ bool RtLinkFile(const char* existing, const char* name);
 // Makes the directory and every missing parent with the given mode (less
 // the umask); true when it is a directory afterwards.
 bool RtMakeDirectories(const char* path, int mode);
+
+// Reads a regular file whole, up to limit bytes (a longer file gives its
+// first limit). Opened so that it never blocks (a FIFO or a device of the
+// same name is not a regular file and is never read): false when path is
+// not a regular file or cannot be read.
+bool RtReadRegular(const char* path, size_t limit, std::vector<uint8_t>& out);
+
+// Durable steps, for files whose loss would lose or double mail: the
+// file's data, and the directory that names it, written to disk.
+bool RtSyncFile(const char* path);
+bool RtSyncDirectoryOf(const char* path);
+
+// Removes an empty directory; false when it could not be removed.
+bool RtRemoveDirectory(const char* path);

@@ -159,6 +159,12 @@ void OsLocalStamp(char out[20]) {
 
 int OsProcessId() { return static_cast<int>(getpid()); }
 
+bool OsProcessAlive(int pid) {
+  if (pid <= 0) return false;
+  // EPERM: it runs, as another user.
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 // ============================================================ connection I/O
 
 void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {

@@ -52,6 +52,8 @@ void OsLocalStamp(char out[20]);
 int64_t OsUnixTime();
 
 int OsProcessId();
+// True while a process of that id runs (ours or another user's).
+bool OsProcessAlive(int pid);
 
 // Writes all bytes, completing writes cut short by signals or partial
 // socket writes. A failure (caller gone) is ignored, as is SIGPIPE.

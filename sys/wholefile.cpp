@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "sys/fileops.h"
 #include "sys/files.h"
 #include "sys/outfile.h"
 
@@ -23,7 +26,9 @@ static bool WriteAll(int fd, const char* bytes, size_t count) {
   return true;
 }
 
-bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
+// The replacement of path started and written, not yet renamed; false
+// (errno says why) with nothing left behind.
+static bool Written(const char* path, const void* bytes, size_t count, bool sync, RtOutFile& out) {
   char target[kRtPathMax];
   RtCopyName(target, sizeof target, path);
   struct stat st;
@@ -38,17 +43,59 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  // Not synced: what is written here can be made again, and a sync would
-  // lengthen the time the game holds the table's lock.
-  RtOutFile out;
   if (!RtStartReplacement(out, target, 0666)) return false;
-  if (!WriteAll(out.fd, static_cast<const char*>(bytes), count)) {
+  bool ok = WriteAll(out.fd, static_cast<const char*>(bytes), count) && (!sync || fsync(out.fd) == 0);
+  if (close(out.fd) != 0 && errno != EINTR) ok = false;
+  out.fd = -1;
+  if (!ok) {
     int why = errno;
     RtDropReplacement(out);
     errno = why;
+  }
+  return ok;
+}
+
+static bool Renamed(RtOutFile& out) {
+  if (rename(out.tempPath, out.path) == 0) {
+    out.tempPath[0] = 0;
+    return true;
+  }
+  int why = errno;
+  RtDropReplacement(out);
+  errno = why;
+  return false;
+}
+
+bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
+  // Not synced: what is written here can be made again, and a sync would
+  // lengthen the time the game holds the table's lock.
+  RtOutFile out;
+  return Written(path, bytes, count, false, out) && Renamed(out);
+}
+
+bool RtReplaceWholeDurable(const char* path, const void* bytes, size_t count) {
+  RtOutFile out;
+  if (!Written(path, bytes, count, true, out) || !Renamed(out)) return false;
+  return RtSyncDirectoryOf(out.path);
+}
+
+bool RtReplaceWholeSet(const RtWholeFile* files, int count) {
+  std::vector<RtOutFile> outs(static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) {
+    if (Written(files[i].path, files[i].bytes, files[i].count, false, outs[static_cast<size_t>(i)])) continue;
+    int why = errno;
+    for (int j = 0; j < i; j++) RtDropReplacement(outs[static_cast<size_t>(j)]);
+    errno = why;
     return false;
   }
-  return RtFinishReplacement(out, false);
+  bool ok = true;
+  for (RtOutFile& out : outs) ok = ok && Renamed(out);
+  if (!ok) {
+    int why = errno;
+    for (RtOutFile& out : outs) RtDropReplacement(out);
+    errno = why;
+  }
+  return ok;
 }
 
 bool RtCreateNew(const char* path, const void* bytes, size_t count, unsigned mode) {

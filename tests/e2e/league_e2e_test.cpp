@@ -6,9 +6,12 @@
 // quarantined, logged and change nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 #include "tests/support/e2e.h"
 #include "tests/support/harness.h"
@@ -287,6 +290,94 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
   EXPECT_EQ(out, "league.ini:6: key: other.key: missing (make it with: tazvik-league keygen)\n");
   EXPECT_EQ(Files(alpha.dir.path), files);
   EXPECT_EQ(League(alpha, "frobnicate", out), 2);
+}
+
+// A FIFO by a packet's name (a prank, or a mailer's mistake) in the
+// shared inbound: the pass must not wait on it holding the league's lock.
+TEST_F(LeagueE2e, AFifoInTheInboundIsLeftAloneAndThePassGoesOn) {
+  Round();
+  alpha.dir.Write("Tazvik.HiS", Table({{950, "Ann"}}));
+  Run(alpha);
+  for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+  for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"})
+    ASSERT_EQ(mkfifo(hub.Path("in/" + std::string(name)).c_str(), 0600), 0) << name;
+  std::string out;
+  // Bounded: a pass that waits on the FIFO is killed and fails the test.
+  EXPECT_EQ(RunShell("cd " + Quote(hub.dir.path) + " && timeout 60 " + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0)
+      << out;
+  EXPECT_NE(out.find("1 taken, 0 quarantined"), std::string::npos) << out;
+  EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("950"), std::string::npos);
+  for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(hub.Path("in/" + std::string(name)).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+  }
+  EXPECT_FALSE(fs::exists(hub.Path("quarantine")));
+}
+
+// What a lost write would lose or send twice reaches the disk before the
+// pass goes on: each packet, state file and flow line, and the directory
+// naming it, synced (watched with strace, which sees every system call).
+TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
+  const char strace[] = "/usr/bin/strace";
+  ASSERT_EQ(access(strace, X_OK), 0) << "needs strace (apt-get install strace)";
+  auto Traced = [&](const Bbs& b) {
+    std::string out;
+    std::string trace = std::string(strace) + " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt ";
+    EXPECT_EQ(RunShell("cd " + Quote(b.dir.path) + " && " + trace + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0) << out;
+    std::string calls = b.dir.Read("calls.txt");
+    fs::remove(b.Path("calls.txt"));
+    return calls;
+  };
+  const std::regex sync(R"(f(data)?sync\(\d+<([^>]+)>\)\s+= 0)");
+  const std::regex rename(R"lit(rename\("([^"]+)", "([^"]+)"\)\s+= 0)lit");
+  // The synced paths, below the door directory; every rename into the
+  // spool or the state checked to come after a sync of what it renames.
+  auto Synced = [&](const Bbs& b, const std::string& calls) {
+    std::vector<std::string> synced;
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, sync)) {
+        std::string path = m[2];
+        std::string root = fs::canonical(b.dir.path).string();
+        synced.push_back(path.rfind(root, 0) == 0 ? "." + path.substr(root.size()) : path);
+      }
+      if (std::regex_search(line, m, rename)) {
+        std::string from = m[1], to = m[2];
+        if (to.find("Tazvik-league.") != std::string::npos) continue;  // made again from the state
+        const std::string name = from.substr(from.rfind('/') + 1);
+        bool seen = false;
+        for (const std::string& s : synced) seen = seen || s.substr(s.rfind('/') + 1) == name;
+        EXPECT_TRUE(seen) << "renamed without a sync first: " << line;
+      }
+    }
+    return synced;
+  };
+  struct Want {
+    const Bbs* bbs;
+    const char* path;
+    const char* why;
+  };
+  alpha.dir.Write("Tazvik.HiS", Table({{950, "Ann"}}));
+  std::vector<std::string> member = Synced(alpha, Traced(alpha));
+  for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+  std::vector<std::string> onHub = Synced(hub, Traced(hub));
+  const Want wants[] = {
+      {&alpha, "./spool", "the packet's name"},
+      {&alpha, "./outb/00010001.flo", "its flow line"},
+      {&alpha, "./outb", "the flow file's name"},
+      {&alpha, "./league-state", "its sequence's file"},
+      {&hub, "./spool/to-77-1-2-0", "the bundle's name for a member"},
+      {&hub, "./outb/00010002.hlo", "its flow line"},
+      {&hub, "./league-state", "the bundle kept"},
+      {&hub, "./in", "the taken packet gone"},
+  };
+  for (const Want& w : wants) {
+    const std::vector<std::string>& synced = w.bbs == &hub ? onHub : member;
+    EXPECT_TRUE(std::count(synced.begin(), synced.end(), w.path) > 0)
+        << w.bbs->address << " " << w.path << ": " << w.why << " not synced";
+  }
 }
 
 // The door in a real game: with league.ini and the standings beside it,

@@ -195,7 +195,12 @@ TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
   EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{});
   EXPECT_EQ(Tree(alpha.Spool()).size(), 1u);
   EXPECT_EQ(Tree(bravo.Spool()).size(), 1u);
-  // Put right: the next cycle delivers everything queued meanwhile.
+  // Put right: the next cycle delivers everything queued meanwhile. The
+  // hub's side of the refused session ends first: stopped midway, it
+  // would leave its .bsy for Bravo behind, for the age rule to clear.
+  std::string bravoBusy = OutboundBusyPath(Outbound(hub), {77, 1, 3, 0});
+  for (int waited = 0; waited < 10000 && fs::exists(bravoBusy); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   BinkdStop(hub.server);
   ASSERT_TRUE(BinkdWriteConfig(hub.site));
   hub.server = BinkdServe(hub.site);

@@ -3,7 +3,10 @@
 // lock's stale and live cases, and the hold bundle that replaces the last.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +150,66 @@ TEST(Outbound, AStaleBusyFileIsTakenOver) {
   EXPECT_EQ(ReadFile(OutboundFlowPath(config, At("77:1/1"), kOutboundNormal)), "^/spool/a.tzl\n");
   EXPECT_FALSE(root.Exists("outb/00010001.bsy"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path + "/outb"), {}), 1) << "only the flow file";
+}
+
+// A process id that no process has now: a child that has ended.
+static int DeadPid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return static_cast<int>(child);
+}
+
+TEST(Outbound, AFreshBusyFileIsTakenOverOnlyWhenOurOwnDeadPassLeftIt) {
+  const std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
+  struct Case {
+    std::string text;
+    OutboundResult want;
+    const char* why;
+  };
+  const Case cases[] = {
+      {dead + "\ntazvik-league\n", kOutboundQueued, "ours, its pass gone"},
+      {"", kOutboundBusy, "empty: whose is unknown"},
+      {dead + "\n", kOutboundBusy, "the mailer's: its own rule"},
+      {live + "\ntazvik-league\n", kOutboundBusy, "ours, its pass alive"},
+      {dead + "\ntazvik-league\nmore\n", kOutboundBusy, "not as we write it"},
+      {"x" + dead + "\ntazvik-league\n", kOutboundBusy, "no pid"},
+  };
+  for (const Case& c : cases) {
+    TempDir root;
+    OutboundConfig config = Config(root.path + "/outb", 300);
+    Dirs(root);
+    root.Write("outb/00010001.bsy", c.text);
+    std::string message;
+    EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl"}, message), c.want) << c.why;
+    EXPECT_EQ(root.Exists("outb/00010001.bsy"), c.want == kOutboundBusy) << c.why;
+  }
+}
+
+TEST(Outbound, TheLockOfAPassKilledWhileHoldingItIsTakenAtOnce) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb", 300);
+  Dirs(root);
+  // A flow file that is a FIFO keeps the child in the middle of its
+  // write, holding the node's .bsy, until it is killed.
+  std::string flow = OutboundFlowPath(config, At("77:1/1"), kOutboundNormal);
+  ASSERT_EQ(mkfifo(flow.c_str(), 0600), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    std::string message;
+    OutboundAttach(config, At("77:1/1"), kOutboundNormal, {"/spool/a.tzl"}, message);
+    _exit(0);
+  }
+  std::string busy = OutboundBusyPath(config, At("77:1/1"));
+  for (int i = 0; i < 1000 && !root.Exists("outb/00010001.bsy"); i++) usleep(10000);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(ReadFile(busy), std::to_string(child) + "\ntazvik-league\n") << "the pid first, as the mailer writes it";
+  std::string message;
+  EXPECT_EQ(OutboundAttach(config, At("77:1/1"), kOutboundHold, {"/spool/b.tzl"}, message), kOutboundQueued)
+      << message;
+  EXPECT_EQ(OutboundListed(OutboundFlowPath(config, At("77:1/1"), kOutboundHold)),
+            std::vector<std::string>{"/spool/b.tzl"});
 }
 
 TEST(Outbound, WritersAtOnceLoseNoLine) {

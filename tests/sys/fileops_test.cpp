@@ -1,0 +1,65 @@
+// Shared-file steps: a file read only when it is a regular file, by an
+// open that never waits; a set of files replaced together or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sys/fileops.h"
+#include "sys/wholefile.h"
+#include "tests/support/harness.h"
+
+TEST(FileOps, OnlyARegularFileIsReadAndNothingWaits) {
+  TempDir dir;
+  dir.Write("packet.tzl", "TAZVIKLG and more");
+  std::filesystem::create_directory(dir.path + "/folder.tzl");
+  ASSERT_EQ(mkfifo((dir.path + "/fifo.tzl").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    size_t limit;
+    bool read;
+    const char* want;
+  };
+  const Case cases[] = {
+      {dir.path + "/packet.tzl", 100, true, "TAZVIKLG and more"},
+      {dir.path + "/packet.tzl", 8, true, "TAZVIKLG"},
+      {dir.path + "/packet.tzl", 0, true, ""},
+      {dir.path + "/fifo.tzl", 100, false, ""},  // no writer: a blocking open would wait for ever
+      {"/dev/zero", 100, false, ""},
+      {dir.path + "/folder.tzl", 100, false, ""},
+      {dir.path + "/missing.tzl", 100, false, ""},
+  };
+  // A read that waits ends the test program instead of hanging it.
+  alarm(30);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out{'x'};
+    EXPECT_EQ(RtReadRegular(c.path.c_str(), c.limit, out), c.read) << c.path;
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.want) << c.path;
+  }
+  alarm(0);
+}
+
+TEST(FileOps, ASetIsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string names[] = {"a.txt", "b.txt", "c.txt"};
+  for (const std::string& n : names) dir.Write(n, "old " + n);
+  std::string paths[3];
+  for (int i = 0; i < 3; i++) paths[i] = dir.path + "/" + names[i];
+  const std::string bytes = "new";
+  RtWholeFile set[3];
+  for (int i = 0; i < 3; i++) set[i] = RtWholeFile{paths[i].c_str(), bytes.data(), bytes.size()};
+  // The last one cannot be written (a folder stands in its place).
+  std::filesystem::remove(paths[2]);
+  std::filesystem::create_directory(paths[2]);
+  EXPECT_FALSE(RtReplaceWholeSet(set, 3));
+  EXPECT_EQ(dir.Read("a.txt"), "old a.txt");
+  EXPECT_EQ(dir.Read("b.txt"), "old b.txt");
+  std::filesystem::remove(paths[2]);
+  EXPECT_TRUE(RtReplaceWholeSet(set, 3));
+  for (const std::string& n : names) EXPECT_EQ(dir.Read(n), "new") << n;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 3) << "no temporary file left";
+}
