@@ -39,7 +39,7 @@ static std::string BundleStem(const LeagueConfig& config) { return config.id + "
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
   std::string path = LeaguePathIn(config.spool, name);
-  if (!RtMakeDirectories(config.spool.c_str(), 0775) || !RtReplaceWhole(path.c_str(), bytes.data(), bytes.size()))
+  if (!RtMakeDirectories(config.spool.c_str(), 0777) || !RtReplaceWhole(path.c_str(), bytes.data(), bytes.size()))
     return false;
   if (!config.isHub) return true;
   // The hub's bundle: one more name for it in each member's directory, so
@@ -47,7 +47,7 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   bool ok = true;
   for (const LeagueMemberConfig& m : config.members) {
     std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
-    ok = RtMakeDirectories(dir.c_str(), 0775) &&
+    ok = RtMakeDirectories(dir.c_str(), 0777) &&
          (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWhole(copy.c_str(), bytes.data(), bytes.size())) && ok;
   }
   RtRemoveFile(path.c_str());
@@ -65,6 +65,9 @@ void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound,
     for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
     if (!own.empty()) Note(notes, OutboundAttach(outbound, config.hub, kOutboundNormal, own, message), message);
+    // Every pass, even with nothing to send: the hub's bundle is hold mail
+    // that comes only on a call, and the mailer's daemon calls on a poll.
+    Note(notes, OutboundPoll(outbound, config.hub, message), message);
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {

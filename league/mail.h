@@ -18,6 +18,7 @@
 OutboundConfig LeagueMailOutbound(const LeagueConfig& config);
 // Writes a packet where the mailer picks it up; false when it cannot.
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes);
-// Queues what the spool holds and the outbound does not list yet; one
-// line in notes for each node that could not be queued now.
+// Queues what the spool holds and the outbound does not list yet, and on
+// a member leaves a poll for the hub; one line in notes for each node that
+// could not be queued now.
 void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes);

@@ -1,4 +1,5 @@
-// tazvik-league's commands: keygen, run (the maintenance pass) and status.
+// tazvik-league's commands: keygen, pubkey, run (the maintenance pass) and
+// status.
 // A pass reads every packet of this league in the inbound, checks and
 // merges it, writes the standings when anything changed, and writes this
 // BBS's own packet (on the hub: a bundle, when anything changed) into the
@@ -41,5 +42,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
 
 // The commands; each returns the exit code and prints its own lines.
 int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFile);
+// The public key of an existing secret key file, printed again as keygen did.
+int LeagueCommandPubkey(const std::string& configPath, const std::string& keyFile);
 int LeagueCommandRun(const std::string& configPath);
 int LeagueCommandStatus(const std::string& configPath);

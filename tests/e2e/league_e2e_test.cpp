@@ -204,9 +204,13 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
 // quarantine with a line in the log each, the others are left alone, and
 // nothing changes.
 TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
+  // An older packet of Alpha's, from before its table's last change.
+  const std::string table = alpha.dir.Read("Tazvik.HiS");
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}}));
   Run(alpha);
   const std::vector<std::string> old = Take(alpha);
   ASSERT_EQ(old.size(), 1u);
+  alpha.dir.Write("Tazvik.HiS", table);
   Round();
   Round();
   const std::string before = hub.dir.Read("Tazvik-league.txt");
@@ -223,6 +227,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   fs::copy_file(charlie.Path("league.key"), pretender.Path("league.key"));
   Run(mallory);
   Run(pretender);
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}, {50, "Al"}}));
   Run(alpha);
   std::string changed = Take(alpha)[0];
   changed[changed.size() - 65] ^= 1;  // the last letter of the last name
