@@ -294,6 +294,31 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
   EXPECT_EQ(League(alpha, "frobnicate", out), 2);
 }
 
+// The public key once more, from the key file keygen made: what keygen
+// printed, from league.ini's key or a file named; a fault is one line.
+TEST_F(LeagueE2e, PubkeyPrintsWhatKeygenPrinted) {
+  struct PubkeyCase {
+    std::string args;
+    int code;
+    std::string out;
+  };
+  const PubkeyCase cases[] = {
+      {"pubkey", 0, alpha.publicKey + "\n"},
+      {"pubkey --config " + Quote(alpha.Path("league.ini")), 0, alpha.publicKey + "\n"},
+      {"pubkey " + Quote(bravo.Path("league.key")), 0, bravo.publicKey + "\n"},
+      {"pubkey other.key", 1, "tazvik-league: other.key: missing (make it with: tazvik-league keygen)\n"},
+      {"pubkey a.key b.key", 2, ""},
+  };
+  for (const PubkeyCase& c : cases) {
+    std::string out;
+    EXPECT_EQ(League(alpha, c.args, out), c.code) << c.args << "\n" << out;
+    if (c.code != 2) EXPECT_EQ(out, c.out) << c.args;
+  }
+  std::string help;
+  ASSERT_EQ(League(alpha, "--help 2>/dev/null", help), 0);
+  EXPECT_NE(help.find("tazvik-league pubkey [--config PATH] [KEYFILE]\n"), std::string::npos) << help;
+}
+
 // The door in a real game: with league.ini and the standings beside it,
 // the league's screen follows the hall of fame and a key goes on; without
 // a league the game ends after the hall of fame as before.

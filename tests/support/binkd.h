@@ -26,6 +26,8 @@ struct BinkdSite {
   int rescanSeconds = 1;  // rescan-delay and call-delay
   int sendRate = 0;       // bytes a second it sends at most, 0: no limit
   int killOldBsySeconds = 600;  // a .bsy this old, left by a crash, is taken over
+  std::string otherAddress;  // an address in another network, first on the address line
+  std::string otherDomain;   // that network's domain line: "fidonet PATH 2"
   std::string Outbound() const { return root + "/outb"; }
   std::string Inbound() const { return root + "/in"; }
   std::string Insecure() const { return root + "/in-unsecure"; }
@@ -45,6 +47,10 @@ bool BinkdWriteConfig(const BinkdSite& site);
 // Starts `binkd -s` and waits until it takes connections; its pid, or -1
 // (killed again) when it did not within timeoutMs.
 pid_t BinkdServe(const BinkdSite& site, int timeoutMs = 5000);
+// Starts binkd as Debian's service does (server and client manager: it
+// calls whom its outbound asks it to) and waits until it takes
+// connections; its pid, or -1.
+pid_t BinkdDaemon(const BinkdSite& site, int timeoutMs = 5000);
 // Ends a server started here and its sessions: SIGTERM, then SIGKILL
 // after a while.
 void BinkdStop(pid_t pid);
