@@ -2,6 +2,7 @@
 #include "tests/support/binkd.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -105,7 +106,12 @@ bool BinkdWriteConfig(const BinkdSite& site) {
 // a kill must reach those too.
 static pid_t Start(const BinkdSite& site, const std::vector<std::string>& args) {
   LaunchPlan plan;
-  plan.beforeExec = [] { setpgid(0, 0); };
+  plan.beforeExec = [uid = site.uid, gid = site.gid] {
+    setpgid(0, 0);
+    // As the mailer's own user, like Debian's service: a failure here
+    // must not leave binkd running as root.
+    if (uid != 0 && (setgroups(1, &gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(127);
+  };
   plan.binary = BinkdBinary();
   plan.args = args;
   plan.args.push_back(site.Config());

@@ -28,6 +28,8 @@ struct BinkdSite {
   int killOldBsySeconds = 600;  // a .bsy this old, left by a crash, is taken over
   std::string otherAddress;  // an address in another network, first on the address line
   std::string otherDomain;   // that network's domain line: "fidonet PATH 2"
+  uid_t uid = 0;             // the user binkd runs as (0: ours), with
+  gid_t gid = 0;             // that user's group as its only one
   std::string Outbound() const { return root + "/outb"; }
   std::string Inbound() const { return root + "/in"; }
   std::string Insecure() const { return root + "/in-unsecure"; }
