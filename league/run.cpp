@@ -206,9 +206,13 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   bool haveLast = LastOwn(ownPath, last);
   own.sequence = NextSequence(haveLast ? last.sequence : 0, now);
   auto held = state.held.find(config.address);
-  // A member sends only what the hub has not had from it yet.
+  // A member sends its table when it changed since its last packet, or
+  // when a bundle taken now lacks that packet: lost, or refused by a hub
+  // that did not list this BBS yet.
+  bool missed = haveLast && report.taken > 0 &&
+                (held == state.held.end() || held->second.scores.sequence < last.sequence);
   bool ownNew = config.isHub ? held == state.held.end() || !SameEntries(held->second.scores, own)
-                             : !haveLast || !SameEntries(last, own);
+                             : !haveLast || !SameEntries(last, own) || missed;
   std::vector<uint8_t> ownBytes;
   if (ownNew) {
     ownBytes = LeagueScoresEncode(config.id, own, key);

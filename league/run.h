@@ -2,8 +2,9 @@
 // status.
 // A pass reads every packet of this league in the inbound, checks and
 // merges it, writes the standings when anything changed, and writes this
-// BBS's own packet (on the hub: a bundle, when anything changed) into the
-// spool. Refused packets go to "quarantine" in the door directory, with a
+// BBS's own packet into the spool when its table changed or the hub's
+// bundle lacks the last one (on the hub: a bundle, when anything
+// changed); a member also leaves a poll for the hub. Refused packets go to "quarantine" in the door directory, with a
 // line in Tazvik.Log. Two passes never run at once (Tazvik-league.lck).
 // The state between passes lives in "league-state" in the door directory:
 // bundle.tzl (the hub's last bundle sent, a member's last bundle taken)

@@ -294,6 +294,34 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
   EXPECT_EQ(League(alpha, "frobnicate", out), 2);
 }
 
+// A member sends its table when it changed, and again when the hub's
+// bundle shows that its last packet never counted there; otherwise not.
+TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
+  Run(alpha);
+  ASSERT_EQ(Take(alpha).size(), 1u) << "the first packet";
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 0u) << "nothing new";
+  // That packet was lost: the hub's bundle comes without it.
+  Run(hub);
+  std::vector<std::string> bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+  ASSERT_EQ(bundles.size(), 1u);
+  Deliver(alpha, "b1.tzl", bundles[0]);
+  Run(alpha);
+  std::vector<std::string> again = Take(alpha);
+  ASSERT_EQ(again.size(), 1u) << "sent again";
+  Deliver(hub, "a.tzl", again[0]);
+  Run(hub);
+  bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+  ASSERT_EQ(bundles.size(), 1u);
+  Deliver(alpha, "b2.tzl", bundles[0]);
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 0u) << "the bundle holds it";
+  EXPECT_NE(alpha.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos);
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {150, "Abe"}}));
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 1u) << "a new score";
+}
+
 // The public key once more, from the key file keygen made: what keygen
 // printed, from league.ini's key or a file named; a fault is one line.
 TEST_F(LeagueE2e, PubkeyPrintsWhatKeygenPrinted) {
