@@ -209,3 +209,21 @@ TEST_F(LeagueUsers, TheGuidesRecipeCarriesTheScoresBothWays) {
     EXPECT_EQ(ReadFile(s->mail.Log()).find("Permission denied"), std::string::npos) << s->address;
   }
 }
+
+// keygen run as root leaves a key the BBS's user cannot read: the event
+// says so (not "missing", which would send the sysop to keygen, which
+// never overwrites), and the guide's chown puts it right.
+TEST_F(LeagueUsers, AKeyMadeByRootIsReportedUnreadableUntilGivenOver) {
+  const std::string key = member.Door() + "/league.key";
+  ASSERT_TRUE(fs::remove(key));
+  std::string out;
+  ASSERT_EQ(RunShell("cd " + Quote(member.Door()) + " && " + Quote(TAZVIK_LEAGUE_BINARY) + " keygen", out), 0) << out;
+  const std::string publicKey = out.substr(0, out.find('\n'));
+  out = AsBbs(Quote(TAZVIK_LEAGUE_BINARY) + " run --config " + Quote(member.Ini()), 1);
+  EXPECT_NE(out.find("league.key: cannot be read: Permission denied"), std::string::npos) << out;
+  out = AsBbs(Quote(TAZVIK_LEAGUE_BINARY) + " keygen " + Quote(key), 1);
+  EXPECT_NE(out.find("exists; a secret key is never overwritten"), std::string::npos) << out;
+  Root("chown " + bbs + ": " + Quote(key));
+  EXPECT_EQ(AsBbs("cd " + Quote(member.Door()) + " && " + Quote(TAZVIK_LEAGUE_BINARY) + " pubkey"),
+            publicKey + "\n");
+}
