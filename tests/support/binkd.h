@@ -1,7 +1,9 @@
 // The real mailer in the tests: a BBS's binkd with its configuration,
 // outbound and inbounds under one directory, listening on 127.0.0.1 on a
-// free port; servers started with `binkd -s` and stopped by their pid,
-// polls run with `binkd -p` to their end. binkd's exit code says nothing
+// free port; servers started with `binkd -s` (or as a daemon that also
+// calls, as Debian runs it), as the test's user or the mailer's own, and
+// stopped by their pid; polls run with `binkd -p` to their end. binkd's
+// exit code says nothing
 // about what was moved: the tests look at what arrived. Plain POSIX, no
 // test framework.
 #pragma once
