@@ -64,10 +64,13 @@ void LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound,
     std::vector<std::string> own;
     for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
-    if (!own.empty()) Note(notes, OutboundAttach(outbound, config.hub, kOutboundNormal, own, message), message);
+    OutboundResult r = kOutboundQueued;
+    if (!own.empty()) r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
+    Note(notes, r, message);
     // Every pass, even with nothing to send: the hub's bundle is hold mail
     // that comes only on a call, and the mailer's daemon calls on a poll.
-    Note(notes, OutboundPoll(outbound, config.hub, message), message);
+    // A node held busy now is in a call already.
+    if (r != kOutboundBusy) Note(notes, OutboundPoll(outbound, config.hub, message), message);
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {
