@@ -340,7 +340,9 @@ TEST_F(LeagueE2e, PubkeyPrintsWhatKeygenPrinted) {
   for (const PubkeyCase& c : cases) {
     std::string out;
     EXPECT_EQ(League(alpha, c.args, out), c.code) << c.args << "\n" << out;
-    if (c.code != 2) EXPECT_EQ(out, c.out) << c.args;
+    if (c.code != 2) {
+      EXPECT_EQ(out, c.out) << c.args;
+    }
   }
   std::string help;
   ASSERT_EQ(League(alpha, "--help 2>/dev/null", help), 0);
