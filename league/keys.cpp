@@ -61,8 +61,20 @@ bool LeagueKeyGenerate(const std::string& path, LeagueKeyPair& pair, std::string
 
 bool LeagueKeyLoad(const std::string& path, LeagueKeyPair& pair, std::string& why) {
   RtFile file;
+  errno = 0;
   if (!RtOpenRead(file, path.c_str())) {
-    why = path + ": missing (make it with: tazvik-league keygen)";
+    // A key made by another user (keygen run as root) is there but not
+    // ours to read: saying "missing" would send the sysop to keygen,
+    // which refuses to overwrite it.
+    int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      why = path + ": missing (make it with: tazvik-league keygen)";
+    } else if (error == 0) {
+      why = path + ": not a tazvik-league secret key file";
+    } else {
+      why = path + ": cannot be read: " + strerror(error) +
+            " (it must belong to the user that runs tazvik-league)";
+    }
     return false;
   }
   std::string seedText;

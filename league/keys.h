@@ -25,7 +25,8 @@ std::string LeagueKeyText(const uint8_t key[kLeagueKeyBytes]);
 // Makes a new key pair and its secret key file; false (with why) when the
 // file exists or cannot be written.
 bool LeagueKeyGenerate(const std::string& path, LeagueKeyPair& pair, std::string& why);
-// Reads a secret key file; false (with why) when it is missing or not one.
+// Reads a secret key file; false (with why) when it is missing, cannot
+// be read by this user, or is not one.
 bool LeagueKeyLoad(const std::string& path, LeagueKeyPair& pair, std::string& why);
 // The same pair every time from the same seed (tests and benchmarks).
 void LeagueKeyFromSeed(const uint8_t seed[32], LeagueKeyPair& pair);

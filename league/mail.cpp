@@ -40,7 +40,7 @@ static std::string BundleStem(const LeagueConfig& config) { return config.id + "
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
   std::string path = LeaguePathIn(config.spool, name);
-  if (!RtMakeDirectories(config.spool.c_str(), 0775) ||
+  if (!RtMakeDirectories(config.spool.c_str(), 0777) ||
       !RtReplaceWholeDurable(path.c_str(), bytes.data(), bytes.size()))
     return false;
   if (!config.isHub) return true;
@@ -50,7 +50,7 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   std::vector<std::string> made;
   for (const LeagueMemberConfig& m : config.members) {
     std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
-    ok = RtMakeDirectories(dir.c_str(), 0775) &&
+    ok = RtMakeDirectories(dir.c_str(), 0777) &&
          (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWholeDurable(copy.c_str(), bytes.data(), bytes.size())) &&
          RtSyncDirectoryOf(copy.c_str());
     if (!ok) break;
@@ -87,9 +87,13 @@ bool LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound,
     std::vector<std::string> own;
     for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
-    if (own.empty()) return true;
-    OutboundResult r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
+    OutboundResult r = kOutboundQueued;
+    if (!own.empty()) r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
     Note(notes, r, message);
+    // Every pass, even with nothing to send: the hub's bundle is hold mail
+    // that comes only on a call, and the mailer's daemon calls on a poll.
+    // A node held busy now is in a call already.
+    if (r != kOutboundBusy) Note(notes, OutboundPoll(outbound, config.hub, message), message);
     return r != kOutboundFailed;
   }
   bool ok = true;

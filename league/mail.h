@@ -23,8 +23,9 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
 // Takes back a packet of that name that no flow file lists yet: what a
 // pass that failed had written.
 void LeagueMailWithdraw(const LeagueConfig& config, const OutboundConfig& outbound, const std::string& name);
-// Queues what the spool holds and the outbound does not list yet; one
-// line in notes for each node that could not be queued now. False when a
+// Queues what the spool holds and the outbound does not list yet, and on
+// a member leaves a poll for the hub; one line in notes for each node that
+// could not be queued now. False when a
 // flow file could not be written (a busy node is no failure: its packet
 // waits in the spool).
 bool LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes);

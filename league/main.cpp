@@ -1,7 +1,9 @@
 // tazvik-league: the league beside the door, for the BBS's timed event.
 //   tazvik-league keygen [--config PATH] [KEYFILE]
+//   tazvik-league pubkey [--config PATH] [KEYFILE]
 //   tazvik-league run [--config PATH]
 //   tazvik-league status [--config PATH]
+//   tazvik-league --help
 // The configuration is league.ini in the current directory unless --config
 // names another; the door directory is the directory it lies in.
 #include <cstdio>
@@ -10,23 +12,27 @@
 #include "console/console.h"
 #include "league/run.h"
 
-static int Usage() {
-  std::fprintf(stderr,
+// To stderr with code 2 for a command line not understood; --help asks
+// for it on stdout.
+static int Usage(FILE* to = stderr, int code = 2) {
+  std::fprintf(to,
                "usage: tazvik-league keygen [--config PATH] [KEYFILE]\n"
+               "       tazvik-league pubkey [--config PATH] [KEYFILE]\n"
                "       tazvik-league run [--config PATH]\n"
                "       tazvik-league status [--config PATH]\n");
-  return 2;
+  return code;
 }
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
+  if (command == "--help") return Usage(stdout, 0);
   std::string config = "league.ini", keyFile;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--config" && i + 1 < argc) {
       config = argv[++i];
-    } else if (command == "keygen" && keyFile.empty() && arg.rfind("-", 0) != 0) {
+    } else if ((command == "keygen" || command == "pubkey") && keyFile.empty() && arg.rfind("-", 0) != 0) {
       keyFile = arg;
     } else {
       return Usage();
@@ -34,6 +40,7 @@ int main(int argc, char** argv) {
   }
   ConsoleSetup();
   if (command == "keygen") return LeagueCommandKeygen(config, keyFile);
+  if (command == "pubkey") return LeagueCommandPubkey(config, keyFile);
   if (command == "run") return LeagueCommandRun(config);
   if (command == "status") return LeagueCommandStatus(config);
   return Usage();

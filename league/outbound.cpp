@@ -29,7 +29,15 @@ std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& 
 }
 
 std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour) {
-  return OutboundNodeBase(config, node) + (flavour == kOutboundHold ? ".hlo" : ".flo");
+  switch (flavour) {
+    case kOutboundHold:
+      return OutboundNodeBase(config, node) + ".hlo";
+    case kOutboundCrash:
+      return OutboundNodeBase(config, node) + ".clo";
+    case kOutboundNormal:
+      break;
+  }
+  return OutboundNodeBase(config, node) + ".flo";
 }
 
 std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node) {
@@ -126,7 +134,7 @@ static bool TakeStale(const std::string& busy, int staleSeconds, const std::stri
 
 static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
   std::string busy = OutboundBusyPath(config, node);
-  if (!RtMakeDirectories(DirOf(busy).c_str(), 0775)) {
+  if (!RtMakeDirectories(DirOf(busy).c_str(), 0777)) {
     message = "cannot make the outbound directory " + DirOf(busy);
     return kOutboundFailed;
   }
@@ -191,6 +199,16 @@ OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress&
   bool ok = AppendLines(flow, old, LinesFor(files, ListedIn(old)));
   Unlock(config, node);
   if (!ok) message = "cannot append to " + flow;
+  return ok ? kOutboundQueued : kOutboundFailed;
+}
+
+OutboundResult OutboundPoll(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
+  OutboundResult locked = Lock(config, node, message);
+  if (locked != kOutboundQueued) return locked;
+  std::string flow = OutboundFlowPath(config, node, kOutboundCrash);
+  bool ok = RtAppend(flow.c_str(), "", 0);
+  Unlock(config, node);
+  if (!ok) message = "cannot make the poll " + flow;
   return ok ? kOutboundQueued : kOutboundFailed;
 }
 

@@ -19,6 +19,7 @@
 enum OutboundFlavour {
   kOutboundNormal,  // .flo: sent on the next call
   kOutboundHold,    // .hlo: sent only when that node calls in
+  kOutboundCrash,   // .clo: the mailer calls that node on its next scan
 };
 
 struct OutboundConfig {
@@ -50,6 +51,12 @@ std::vector<std::string> OutboundListed(const std::string& flowPath);
 // message says what happened in one line.
 OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
                               const std::vector<std::string>& files, std::string& message);
+
+// Asks the mailer to call the node on its next scan, as `binkd -P` does:
+// an empty crash flow file (one already there is left as it is), made
+// under the node's .bsy. The mailer removes it after the call, and takes
+// whatever that node holds for us on it.
+OutboundResult OutboundPoll(const OutboundConfig& config, const LeagueAddress& node, std::string& message);
 
 // Queues file for the node and, under the same lock, drops every older
 // file listed there that sits in the same directory and whose name starts

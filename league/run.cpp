@@ -155,16 +155,11 @@ static uint64_t NextSequence(uint64_t last, int64_t now) {
   return std::max(last + 1, byClock);
 }
 
-static uint64_t LastSequence(const std::string& path, LeagueKind kind) {
+// This BBS's last packet; false when there is none to read.
+static bool LastOwn(const std::string& path, LeagueScores& last) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!ReadUpTo(path, kLeagueMaxPacketBytes, bytes)) return 0;
-  if (kind == kLeagueKindScores) {
-    LeagueScores s;
-    return LeagueScoresDecode(bytes.data(), bytes.size(), s, why) ? s.sequence : 0;
-  }
-  LeagueBundle b;
-  return LeagueBundleDecode(bytes.data(), bytes.size(), b, why) ? b.sequence : 0;
+  return ReadUpTo(path, kLeagueMaxPacketBytes, bytes) && LeagueScoresDecode(bytes.data(), bytes.size(), last, why);
 }
 
 static bool SameEntries(const LeagueScores& a, const LeagueScores& b) {
@@ -251,9 +246,17 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     if (e.score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.score, e.name};
   }
   const std::string ownPath = In(stateDir, kOwnFile);
-  own.sequence = NextSequence(LastSequence(ownPath, kLeagueKindScores), now);
+  LeagueScores last;
+  bool haveLast = LastOwn(ownPath, last);
+  own.sequence = NextSequence(haveLast ? last.sequence : 0, now);
   auto held = state.held.find(config.address);
-  bool ownNew = !config.isHub || held == state.held.end() || !SameEntries(held->second.scores, own);
+  // A member sends its table when it changed since its last packet, or
+  // when a bundle taken now lacks that packet: lost, or refused by a hub
+  // that did not list this BBS yet.
+  bool missed = haveLast && report.taken > 0 &&
+                (held == state.held.end() || held->second.scores.sequence < last.sequence);
+  bool ownNew = config.isHub ? held == state.held.end() || !SameEntries(held->second.scores, own)
+                             : !haveLast || !SameEntries(last, own) || missed;
   std::vector<uint8_t> ownBytes;
   if (ownNew) ownBytes = LeagueScoresEncode(config.id, own, key);
 
@@ -287,10 +290,12 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
       stateBytes = state.bundle;
       stateName = kBundleFile;
     }
-    name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
-    if (!LeagueSendPacket(config, name, ownBytes)) {
-      fault = In(config.spool, name) + ": cannot be written";
-      return false;
+    if (ownNew) {
+      name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
+      if (!LeagueSendPacket(config, name, ownBytes)) {
+        fault = In(config.spool, name) + ": cannot be written";
+        return false;
+      }
     }
   }
   // Under the pass's lock: a later bundle is never replaced by an earlier.
@@ -392,6 +397,22 @@ int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFil
   LeagueKeyPair pair;
   std::string why;
   if (!LeagueKeysStart() || !LeagueKeyGenerate(path, pair, why)) {
+    std::fprintf(stderr, "tazvik-league: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("%s\n", LeagueKeyText(pair.publicKey).c_str());
+  return 0;
+}
+
+int LeagueCommandPubkey(const std::string& configPath, const std::string& keyFile) {
+  std::string path = keyFile, fault;
+  if (path.empty() && !LeagueConfigKeyFile(configPath, path, fault)) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    return 1;
+  }
+  LeagueKeyPair pair;
+  std::string why;
+  if (!LeagueKeysStart() || !LeagueKeyLoad(path, pair, why)) {
     std::fprintf(stderr, "tazvik-league: %s\n", why.c_str());
     return 1;
   }

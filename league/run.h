@@ -1,12 +1,14 @@
-// tazvik-league's commands: keygen, run (the maintenance pass) and status.
-// A pass reads every packet of this league in the inbound (regular files
-// only, the head first), checks and merges it, puts this BBS's own packet
-// (on the hub: a bundle, when anything changed) into the spool and queues
-// it, and only then records its state, writes the standings (one set,
-// also when a pass before could not finish it) and deletes what it took.
-// Refused packets go to "quarantine" in the door directory, with a line
-// in Tazvik.Log. Two passes never run at once (Tazvik-league.lck); each
-// first clears the temporary files that a killed pass left.
+// tazvik-league's commands: keygen, pubkey, run (the maintenance pass) and
+// status. A pass reads every packet of this league in the inbound (regular
+// files only, the head first), checks and merges it, puts this BBS's own
+// packet into the spool and queues it when its table changed or the hub's
+// bundle lacks the last one (on the hub: a bundle, when anything changed;
+// a member also leaves a poll for the hub), and only then records its
+// state, writes the standings (one set, also when a pass before could not
+// finish it) and deletes what it took. Refused packets go to "quarantine"
+// in the door directory, with a line in Tazvik.Log. Two passes never run
+// at once (Tazvik-league.lck); each first clears the temporary files that
+// a killed pass left.
 // The state between passes lives in "league-state" in the door directory:
 // bundle.tzl (the hub's last bundle sent, a member's last bundle taken)
 // and own.tzl (this BBS's last packet, whose sequence the next exceeds).
@@ -44,5 +46,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
 
 // The commands; each returns the exit code and prints its own lines.
 int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFile);
+// The public key of an existing secret key file, printed again as keygen did.
+int LeagueCommandPubkey(const std::string& configPath, const std::string& keyFile);
 int LeagueCommandRun(const std::string& configPath);
 int LeagueCommandStatus(const std::string& configPath);

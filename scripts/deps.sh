@@ -25,9 +25,11 @@ have mandoc || need_pkgs+=(mandoc)
 # lintian, dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file (CPack's
 # look at what is a program): `make package` and its check.
 # libsodium-dev and libinih-dev: the league's signatures and league.ini;
-# binkd: the mailer that carries the league's packets in the tests.
+# binkd: the mailer that carries the league's packets in the tests;
+# adduser, passwd and util-linux (runuser): the league's Debian test makes
+# the mailer's and the BBS's users as the guide does.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         libtelnet-dev zlib1g-dev inetutils-telnet lintian dpkg-dev file libsodium-dev libinih-dev binkd; do
+         libtelnet-dev zlib1g-dev inetutils-telnet lintian dpkg-dev file libsodium-dev libinih-dev binkd adduser passwd util-linux; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

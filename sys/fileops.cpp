@@ -12,7 +12,8 @@
 RtExclusiveResult RtCreateExclusive(const char* path, const void* bytes, size_t count) {
   int fd;
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The umask decides: a mailer in the same group may have to remove it.
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == EEXIST ? kRtExclusiveExists : kRtExclusiveFailed;
   const char* at = static_cast<const char*>(bytes);

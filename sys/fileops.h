@@ -11,6 +11,7 @@
 enum RtExclusiveResult { kRtExclusiveMade, kRtExclusiveExists, kRtExclusiveFailed };
 // Creates path with O_CREAT|O_EXCL and writes the bytes into it: of two
 // processes racing for the same name exactly one gets kRtExclusiveMade.
+// A new file is 0666 less the umask.
 RtExclusiveResult RtCreateExclusive(const char* path, const void* bytes, size_t count);
 
 // Seconds since the file was last modified (0 for a future time); -1 when

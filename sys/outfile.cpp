@@ -165,7 +165,8 @@ void RtCommit(RtOutFile& file) {
 }
 
 bool RtAppend(const char* name, const void* bytes, size_t count) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The umask decides: a flow file is shared with the mailer's group.
+  int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   ssize_t n;
   do {

@@ -53,4 +53,5 @@ void RtCommit(RtOutFile& file);
 // Appends the bytes to the named file (created when missing) in one
 // write, so processes appending to the same file never mix their lines.
 // False when it could not be done; never ends the program. Signal-safe.
+// A new file is 0666 less the umask.
 bool RtAppend(const char* name, const void* bytes, size_t count);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -198,4 +200,79 @@ TEST_F(Pair, AQueueWhileTheMailerHoldsTheBusyFileWaitsItOut) {
   ASSERT_GT(hubServer, 0);
   ASSERT_TRUE(BinkdPoll(member));
   EXPECT_EQ(Packets(hub.Inbound()), (std::vector<std::string>{"SNAKE-2-1.tzl", "SNAKE-2-2.tzl"}));
+}
+
+// True once done() holds, looked at every 20 ms; false after timeoutMs.
+static bool Await(const std::function<bool()>& done, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// The member's own mailer, running as Debian runs it, calls the hub when
+// the pass leaves a poll in its outbound, and brings back what the hub
+// holds for it: the BBS's event never has to run the mailer itself.
+TEST_F(Pair, AMailerDaemonCallsOnAPollAndPicksUpTheHeldBundle) {
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  memberServer = BinkdDaemon(member);
+  ASSERT_GT(memberServer, 0);
+  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kOutboundHold);
+  std::string message;
+  ASSERT_EQ(OutboundPoll(Outbound(member), {77, 1, 1, 0}, message), kOutboundQueued) << message;
+  const std::string poll = OutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kOutboundCrash);
+  ASSERT_TRUE(Await([&] { return !Packets(member.Inbound()).empty(); }, 15000)) << "the daemon never called";
+  EXPECT_EQ(Packets(member.Inbound()), (std::vector<std::string>{"SNAKE-b-1.tzl"}));
+  EXPECT_EQ(ReadFile(member.Inbound() + "/SNAKE-b-1.tzl"), "bundle");
+  EXPECT_TRUE(Await([&] { return !std::filesystem::exists(poll); }, 5000)) << "the poll is the mailer's to remove";
+  EXPECT_TRUE(BinkdFiles(Spool(hub)).empty());
+}
+
+// A BBS with an address in another network as well: binkd keeps the
+// league zone's mail in the league domain's own directory, whatever else
+// the address line holds, and never reads "<dir>.04d" for it. So the
+// outbound in league.ini is the league domain's directory, whose zone is
+// the league's (as tazvik-league takes it).
+TEST_F(Pair, TheLeagueZonesMailIsInTheLeagueDomainsOwnDirectory) {
+  struct DomainCase {
+    const char* otherAddress;
+    const char* otherDomain;  // "%" stands for the member's root
+    const char* queueIn;      // below the member's root
+    bool arrives;
+  };
+  const DomainCase cases[] = {
+      {"", "", "outb", true},
+      {"2:5047/999", "", "outb", true},
+      {"2:5047/999", "", "outb.04d", false},
+      {"2:5047/999@fidonet", "fidonet %/fido 2", "outb", true},
+      {"2:5047/999@fidonet", "fidonet %/fido 2", "outb.04d", false},
+      {"2:5047/999@fidonet", "fidonet %/outb 2", "outb", true},
+  };
+  hubServer = BinkdServe(hub);
+  ASSERT_GT(hubServer, 0);
+  int n = 0;
+  for (const DomainCase& c : cases) {
+    SCOPED_TRACE(std::string(c.otherAddress) + " | " + c.otherDomain + " | " + c.queueIn);
+    std::filesystem::remove_all(member.Outbound());
+    std::filesystem::remove_all(member.Outbound() + ".04d");
+    member.otherAddress = c.otherAddress;
+    member.otherDomain = c.otherDomain;
+    size_t root = member.otherDomain.find('%');
+    if (root != std::string::npos) member.otherDomain.replace(root, 1, member.root);
+    ASSERT_TRUE(BinkdWriteConfig(member));
+    std::filesystem::create_directories(member.root + "/fido");
+    std::string name = "SNAKE-2-" + std::to_string(++n) + ".tzl";
+    std::string path = Spool(member) + "/" + name;
+    std::ofstream(path, std::ios::binary) << "packet";
+    OutboundConfig out = Outbound(member);
+    out.dir = member.root + "/" + c.queueIn;  // what league.ini would say
+    std::string message;
+    ASSERT_EQ(OutboundAttach(out, {77, 1, 1, 0}, kOutboundNormal, {path}, message), kOutboundQueued) << message;
+    ASSERT_TRUE(BinkdPoll(member));
+    std::vector<std::string> got = Packets(hub.Inbound());
+    EXPECT_EQ(std::count(got.begin(), got.end(), name), c.arrives ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(path), !c.arrives);
+  }
 }

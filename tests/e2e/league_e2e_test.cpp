@@ -207,9 +207,13 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
 // quarantine with a line in the log each, the others are left alone, and
 // nothing changes.
 TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
+  // An older packet of Alpha's, from before its table's last change.
+  const std::string table = alpha.dir.Read("Tazvik.HiS");
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}}));
   Run(alpha);
   const std::vector<std::string> old = Take(alpha);
   ASSERT_EQ(old.size(), 1u);
+  alpha.dir.Write("Tazvik.HiS", table);
   Round();
   Round();
   const std::string before = hub.dir.Read("Tazvik-league.txt");
@@ -226,6 +230,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   fs::copy_file(charlie.Path("league.key"), pretender.Path("league.key"));
   Run(mallory);
   Run(pretender);
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}, {50, "Al"}}));
   Run(alpha);
   std::string changed = Take(alpha)[0];
   changed[changed.size() - 65] ^= 1;  // the last letter of the last name
@@ -378,6 +383,61 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
     EXPECT_TRUE(std::count(synced.begin(), synced.end(), w.path) > 0)
         << w.bbs->address << " " << w.path << ": " << w.why << " not synced";
   }
+}
+
+// A member sends its table when it changed, and again when the hub's
+// bundle shows that its last packet never counted there; otherwise not.
+TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
+  Run(alpha);
+  ASSERT_EQ(Take(alpha).size(), 1u) << "the first packet";
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 0u) << "nothing new";
+  // That packet was lost: the hub's bundle comes without it.
+  Run(hub);
+  std::vector<std::string> bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+  ASSERT_EQ(bundles.size(), 1u);
+  Deliver(alpha, "b1.tzl", bundles[0]);
+  Run(alpha);
+  std::vector<std::string> again = Take(alpha);
+  ASSERT_EQ(again.size(), 1u) << "sent again";
+  Deliver(hub, "a.tzl", again[0]);
+  Run(hub);
+  bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+  ASSERT_EQ(bundles.size(), 1u);
+  Deliver(alpha, "b2.tzl", bundles[0]);
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 0u) << "the bundle holds it";
+  EXPECT_NE(alpha.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos);
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {150, "Abe"}}));
+  Run(alpha);
+  EXPECT_EQ(Take(alpha).size(), 1u) << "a new score";
+}
+
+// The public key once more, from the key file keygen made: what keygen
+// printed, from league.ini's key or a file named; a fault is one line.
+TEST_F(LeagueE2e, PubkeyPrintsWhatKeygenPrinted) {
+  struct PubkeyCase {
+    std::string args;
+    int code;
+    std::string out;
+  };
+  const PubkeyCase cases[] = {
+      {"pubkey", 0, alpha.publicKey + "\n"},
+      {"pubkey --config " + Quote(alpha.Path("league.ini")), 0, alpha.publicKey + "\n"},
+      {"pubkey " + Quote(bravo.Path("league.key")), 0, bravo.publicKey + "\n"},
+      {"pubkey other.key", 1, "tazvik-league: other.key: missing (make it with: tazvik-league keygen)\n"},
+      {"pubkey a.key b.key", 2, ""},
+  };
+  for (const PubkeyCase& c : cases) {
+    std::string out;
+    EXPECT_EQ(League(alpha, c.args, out), c.code) << c.args << "\n" << out;
+    if (c.code != 2) {
+      EXPECT_EQ(out, c.out) << c.args;
+    }
+  }
+  std::string help;
+  ASSERT_EQ(League(alpha, "--help 2>/dev/null", help), 0);
+  EXPECT_NE(help.find("tazvik-league pubkey [--config PATH] [KEYFILE]\n"), std::string::npos) << help;
 }
 
 // The door in a real game: with league.ini and the standings beside it,

@@ -168,12 +168,13 @@ TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
     EXPECT_EQ(Tree(b->site.Inbound()), std::vector<std::string>{}) << b->address << ": everything merged";
     EXPECT_EQ(Tree(b->Door("quarantine")), std::vector<std::string>{}) << b->address;
   }
-  // The members' last run queued their next packet, once.
+  // The members' last run had nothing new: no packet, but a poll for the
+  // hub, so that a running mailer calls it and takes the next bundle.
   for (Bbs* m : members) {
-    std::vector<std::string> spool = Tree(m->Spool());
-    ASSERT_EQ(spool.size(), 1u) << m->address;
+    EXPECT_EQ(Tree(m->Spool()), std::vector<std::string>{}) << m->address;
     EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundNormal)),
-              std::vector<std::string>{m->Spool() + "/" + spool[0]});
+              std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundCrash))) << m->address;
   }
 }
 
@@ -217,9 +218,11 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   Run(alpha);
   std::string oldName = Tree(alpha.Spool())[0];
   std::string oldBytes = ReadFile(alpha.Spool() + "/" + oldName);
+  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
   Cycle();
   std::string before = Same();
   ASSERT_TRUE(Shows(before, "Ann", "Alpha BBS")) << before;
+  ASSERT_TRUE(Shows(before, "Al", "Alpha BBS")) << before;
 
   // The old packet once more through the mailer, after newer ones.
   alpha.mail.Write("spool/" + oldName, oldBytes);
@@ -227,9 +230,10 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   ASSERT_EQ(OutboundAttach(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal, {alpha.Spool() + "/" + oldName}, message),
             kOutboundQueued);
   Poll(alpha, false);
-  // The newest packet twice, as the mailer names a second copy.
-  std::string newName = Tree(hub.site.Inbound()).back();
-  hub.mail.Write("in/" + newName + ".1", ReadFile(hub.site.Inbound() + "/" + newName));
+  EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{oldName});
+  // The newest packet, merged already, again as a mailer names a second copy.
+  std::string newName = "SNAKE-77-1-2-0-newest.tzl";
+  hub.mail.Write("in/" + newName + ".1", ReadFile(alpha.Door("league-state/own.tzl")));
   // A node the hub has no password for: its file lands apart.
   BinkdSite stranger = BinkdSiteAt(alpha.mail.path + "/stranger", "77:1/9");
   stranger.links = {{hub.address, hub.site.port, "-"}};
@@ -246,7 +250,7 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   EXPECT_EQ(hub.Standings(), before);
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
   EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName}) << "never read, never deleted";
-  // The newest packet was merged once; its copy and the old one refused.
+  // The newest packet counts once; its copy and the old one are refused.
   std::vector<std::string> refused{oldName, newName + ".1"};
   std::sort(refused.begin(), refused.end());
   EXPECT_EQ(Tree(hub.Door("quarantine")), refused);
@@ -261,6 +265,8 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   std::string out;
   std::string run = Quote(TAZVIK_LEAGUE_BINARY) + " run >/dev/null";
   ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u) << "the later of the two had nothing new to send";
+  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
   std::string busy = OutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
   alpha.mail.Write("outb/00010001.bsy", "1\n");
   std::thread session([&] {
@@ -270,13 +276,13 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   Run(alpha);
   session.join();
   std::vector<std::string> spool = Tree(alpha.Spool());
-  ASSERT_EQ(spool.size(), 3u);
+  ASSERT_EQ(spool.size(), 2u);
   std::vector<std::string> listed = OutboundListed(OutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal));
   std::sort(listed.begin(), listed.end());
   for (std::string& name : spool) name = alpha.Spool() + "/" + name;
   EXPECT_EQ(listed, spool) << "each packet queued once";
   Poll(alpha, false);
-  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 3u);
+  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 2u);
   // Two passes at once on the hub: each packet is merged by one of them.
   ASSERT_EQ(RunShell("cd " + Quote(hub.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
@@ -291,7 +297,9 @@ TEST_F(LeagueMail, AForgedPacketInTheHubsInboundIsQuarantinedAndNeverRelayed) {
   Tables();
   Cycle();
   std::string before = Same();
-  // Bravo's queued packet with its best score raised in transit.
+  // Bravo's next packet, queued, with its best score raised in transit.
+  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  Run(bravo);
   std::string name = Tree(bravo.Spool())[0];
   std::string bytes = ReadFile(bravo.Spool() + "/" + name);
   std::string forged = bytes;
@@ -341,8 +349,11 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
   Tables();
   Cycle();
   ASSERT_TRUE(Shows(Same(), "Ann", "Alpha BBS"));
-  // Alpha's packet of the old season is still queued when the hub starts
-  // the new one.
+  // The members' next packets of the old season are still queued when the
+  // hub starts the new one.
+  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
+  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  for (Bbs* m : members) Run(*m);
   WriteConfigs(2);
   Run(hub);
   for (Bbs* m : members) Poll(*m, true);

@@ -264,3 +264,62 @@ TEST(Outbound, ANewerHoldBundleReplacesTheOlderForThatNodeOnly) {
   EXPECT_EQ(left, (std::vector<std::string>{"OTHER-b-1.tzl", "SNAKE-2-10.tzl", "SNAKE-3-10.tzl"}));
   EXPECT_FALSE(root.Exists("outb/00010002.bsy"));
 }
+
+// A poll is an empty crash flow file: the mailer calls the node on its
+// next scan and removes it. One already there keeps what it lists, and a
+// node held busy is not touched.
+TEST(Outbound, APollIsAnEmptyCrashFlowFileMadeUnderTheLock) {
+  struct PollCase {
+    const char* before;  // the .clo's content before, nullptr: none
+    bool busy;           // the node's .bsy held meanwhile
+    OutboundResult want;
+    const char* after;   // nullptr: no .clo afterwards
+  };
+  const PollCase cases[] = {
+      {nullptr, false, kOutboundQueued, ""},
+      {"^/spool/a.tzl\n", false, kOutboundQueued, "^/spool/a.tzl\n"},
+      {nullptr, true, kOutboundBusy, nullptr},
+  };
+  for (const PollCase& c : cases) {
+    TempDir root;
+    OutboundConfig config = Config(root.path + "/outb", 100);
+    std::string clo = OutboundFlowPath(config, At("77:1/1"), kOutboundCrash);
+    ASSERT_EQ(clo, root.path + "/outb/00010001.clo");
+    std::filesystem::create_directories(root.path + "/outb");
+    if (c.before) root.Write("outb/00010001.clo", c.before);
+    if (c.busy) root.Write("outb/00010001.bsy", "1\n");
+    std::string message;
+    EXPECT_EQ(OutboundPoll(config, At("77:1/1"), message), c.want) << message;
+    if (c.after) {
+      EXPECT_EQ(ReadFile(clo), c.after);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(clo));
+    }
+    EXPECT_EQ(root.Exists("outb/00010001.bsy"), c.busy) << "the lock is left as it was";
+  }
+}
+
+// The mailer runs as another user in the same group: with the event's
+// umask 002 it may change and remove what a pass made.
+TEST(Outbound, FlowFilesAndDirectoriesAreTheMailersGroupsToo) {
+  TempDir root;
+  OutboundConfig config = Config(root.path + "/outb");
+  config.defaultZone = 2;
+  mode_t old = umask(002);
+  std::string message;
+  OutboundResult attached = OutboundAttach(config, At("77:1/1.3"), kOutboundNormal, {"/spool/a.tzl"}, message);
+  OutboundResult polled = OutboundPoll(config, At("77:1/1.3"), message);
+  umask(old);
+  ASSERT_EQ(attached, kOutboundQueued);
+  ASSERT_EQ(polled, kOutboundQueued);
+  struct stat st{};
+  for (const char* path : {"outb.04d", "outb.04d/00010001.pnt"}) {
+    ASSERT_EQ(stat((root.path + "/" + path).c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0775u) << path;
+  }
+  for (OutboundFlavour f : {kOutboundNormal, kOutboundCrash}) {
+    std::string flow = OutboundFlowPath(config, At("77:1/1.3"), f);
+    ASSERT_EQ(stat(flow.c_str(), &st), 0) << flow;
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << flow;
+  }
+}

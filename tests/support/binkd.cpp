@@ -2,6 +2,7 @@
 #include "tests/support/binkd.h"
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -75,8 +76,9 @@ bool BinkdWriteConfig(const BinkdSite& site) {
   for (const std::string& dir : {site.Outbound(), site.Inbound(), site.Insecure(), site.Temp(), site.root + "/log"})
     std::filesystem::create_directories(dir, ec);
   std::ofstream out(site.Config());
+  if (!site.otherDomain.empty()) out << "domain " << site.otherDomain << "\n";
   out << "domain league " << site.Outbound() << " " << site.zone << "\n"
-      << "address " << site.address << "@league\n"
+      << "address " << (site.otherAddress.empty() ? "" : site.otherAddress + " ") << site.address << "@league\n"
       << "sysname \"Test " << site.address << "\"\n"
       << "sysop \"Test Sysop\"\n"
       << "location \"loopback\"\n"
@@ -104,7 +106,12 @@ bool BinkdWriteConfig(const BinkdSite& site) {
 // a kill must reach those too.
 static pid_t Start(const BinkdSite& site, const std::vector<std::string>& args) {
   LaunchPlan plan;
-  plan.beforeExec = [] { setpgid(0, 0); };
+  plan.beforeExec = [uid = site.uid, gid = site.gid] {
+    setpgid(0, 0);
+    // As the mailer's own user, like Debian's service: a failure here
+    // must not leave binkd running as root.
+    if (uid != 0 && (setgroups(1, &gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(127);
+  };
   plan.binary = BinkdBinary();
   plan.args = args;
   plan.args.push_back(site.Config());
@@ -126,8 +133,8 @@ bool BinkdWait(pid_t pid, int timeoutMs) {
   return false;
 }
 
-pid_t BinkdServe(const BinkdSite& site, int timeoutMs) {
-  pid_t pid = Start(site, {"-s"});
+static pid_t StartListening(const BinkdSite& site, const std::vector<std::string>& args, int timeoutMs) {
+  pid_t pid = Start(site, args);
   if (pid < 0) return -1;
   for (int waited = 0; waited < timeoutMs; waited += 20) {
     if (Listening(site.port)) return pid;
@@ -137,6 +144,10 @@ pid_t BinkdServe(const BinkdSite& site, int timeoutMs) {
   BinkdKill(pid);
   return -1;
 }
+
+pid_t BinkdServe(const BinkdSite& site, int timeoutMs) { return StartListening(site, {"-s"}, timeoutMs); }
+
+pid_t BinkdDaemon(const BinkdSite& site, int timeoutMs) { return StartListening(site, {"-q"}, timeoutMs); }
 
 void BinkdStop(pid_t pid) {
   if (pid <= 0) return;

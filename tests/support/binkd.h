@@ -1,7 +1,9 @@
 // The real mailer in the tests: a BBS's binkd with its configuration,
 // outbound and inbounds under one directory, listening on 127.0.0.1 on a
-// free port; servers started with `binkd -s` and stopped by their pid,
-// polls run with `binkd -p` to their end. binkd's exit code says nothing
+// free port; servers started with `binkd -s` (or as a daemon that also
+// calls, as Debian runs it), as the test's user or the mailer's own, and
+// stopped by their pid; polls run with `binkd -p` to their end. binkd's
+// exit code says nothing
 // about what was moved: the tests look at what arrived. Plain POSIX, no
 // test framework.
 #pragma once
@@ -26,6 +28,10 @@ struct BinkdSite {
   int rescanSeconds = 1;  // rescan-delay and call-delay
   int sendRate = 0;       // bytes a second it sends at most, 0: no limit
   int killOldBsySeconds = 600;  // a .bsy this old, left by a crash, is taken over
+  std::string otherAddress;  // an address in another network, first on the address line
+  std::string otherDomain;   // that network's domain line: "fidonet PATH 2"
+  uid_t uid = 0;             // the user binkd runs as (0: ours), with
+  gid_t gid = 0;             // that user's group as its only one
   std::string Outbound() const { return root + "/outb"; }
   std::string Inbound() const { return root + "/in"; }
   std::string Insecure() const { return root + "/in-unsecure"; }
@@ -45,6 +51,10 @@ bool BinkdWriteConfig(const BinkdSite& site);
 // Starts `binkd -s` and waits until it takes connections; its pid, or -1
 // (killed again) when it did not within timeoutMs.
 pid_t BinkdServe(const BinkdSite& site, int timeoutMs = 5000);
+// Starts binkd as Debian's service does (server and client manager: it
+// calls whom its outbound asks it to) and waits until it takes
+// connections; its pid, or -1.
+pid_t BinkdDaemon(const BinkdSite& site, int timeoutMs = 5000);
 // Ends a server started here and its sessions: SIGTERM, then SIGKILL
 // after a while.
 void BinkdStop(pid_t pid);

@@ -1,5 +1,7 @@
-// Shared-file steps: a file read only when it is a regular file, by an
-// open that never waits; a set of files replaced together or not at all.
+// Files shared with other programs: a file read only when it is a regular
+// file, by an open that never waits; a set of files replaced together or
+// not at all; a new file or directory takes the umask, so a mailer in the
+// same group can change and remove it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "sys/fileops.h"
+#include "sys/outfile.h"
 #include "sys/wholefile.h"
 #include "tests/support/harness.h"
 
@@ -62,4 +65,40 @@ TEST(FileOps, ASetIsReplacedWholeOrNotAtAll) {
   EXPECT_TRUE(RtReplaceWholeSet(set, 3));
   for (const std::string& n : names) EXPECT_EQ(dir.Read(n), "new") << n;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 3) << "no temporary file left";
+}
+
+static unsigned ModeOf(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) return 01000;  // no such file: never a mode
+  return st.st_mode & 07777;
+}
+
+struct UmaskCase {
+  mode_t umask;
+  unsigned file, dir;
+};
+
+TEST(RtFileModes, NewFilesAndDirectoriesTakeTheUmask) {
+  const UmaskCase cases[] = {
+      {022, 0644, 0755},  // a lone user
+      {002, 0664, 0775},  // the BBS's event sharing the mailer's group
+      {077, 0600, 0700},
+      {0, 0666, 0777},
+  };
+  for (const UmaskCase& c : cases) {
+    TempDir dir;
+    mode_t old = umask(c.umask);
+    RtExclusiveResult made = RtCreateExclusive((dir.path + "/00010001.bsy").c_str(), "1\n", 2);
+    bool appended = RtAppend((dir.path + "/00010001.flo").c_str(), "^/x\n", 4);
+    bool dirs = RtMakeDirectories((dir.path + "/outb/00010001.pnt").c_str(), 0777);
+    umask(old);
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    ASSERT_EQ(made, kRtExclusiveMade);
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(dirs);
+    EXPECT_EQ(ModeOf(dir.path + "/00010001.bsy"), c.file);
+    EXPECT_EQ(ModeOf(dir.path + "/00010001.flo"), c.file);
+    EXPECT_EQ(ModeOf(dir.path + "/outb"), c.dir);
+    EXPECT_EQ(ModeOf(dir.path + "/outb/00010001.pnt"), c.dir);
+  }
 }
