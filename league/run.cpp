@@ -10,6 +10,7 @@
 #include "league/mail.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "league/trust.h"
 #include "sys/os.h"
 #include "sys/dir.h"
 #include "sys/lock.h"
@@ -17,11 +18,11 @@
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
 
-static const char kStateDir[] = "league-state";
+static const char* const kStateDir = kLeagueStateDir;
 static const char kQuarantineDir[] = "quarantine";
-static const char kLockName[] = "Tazvik-league.lck";
+static const char* const kLockName = kLeagueLockName;
 static const char kOwnFile[] = "own.tzl";        // this BBS's last packet
-static const char kBundleFile[] = "bundle.tzl";  // the last bundle sent (hub) or taken (member)
+static const char* const kBundleFile = kLeagueBundleFile;
 
 static std::string In(const std::string& dir, const std::string& name) { return LeaguePathIn(dir, name); }
 
@@ -107,13 +108,6 @@ static std::vector<LeagueRosterMember> HubRoster(const LeagueConfig& config, con
   return roster;
 }
 
-// Own packet's last sequence: the next only grows, by the clock when the
-// state is lost.
-static uint64_t NextSequence(uint64_t last, int64_t now) {
-  uint64_t byClock = now > 0 ? static_cast<uint64_t>(now) : 0;
-  return std::max(last + 1, byClock);
-}
-
 static uint64_t LastSequence(const std::string& path, LeagueKind kind) {
   std::vector<uint8_t> bytes;
   std::string why;
@@ -134,6 +128,34 @@ static bool SameEntries(const LeagueScores& a, const LeagueScores& b) {
   return true;
 }
 
+// ---- the pins ----------------------------------------------------------------
+
+static bool SamePins(const std::map<LeagueAddress, LeaguePin>& a, const std::map<LeagueAddress, LeaguePin>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && x.second.sequence == y.second.sequence &&
+                  memcmp(x.second.key, y.second.key, kLeagueKeyBytes) == 0;
+         });
+}
+
+// The state as the last pass left it: pins first, so that what the sysop
+// trusted since wins over the kept bundle's roster.
+static bool LoadState(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
+                      LeagueState& state, std::vector<uint8_t>& lastBundle, bool& haveBundle, LeagueBundle& before,
+                      std::string& fault) {
+  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
+                   config.isHub ? key.publicKey : config.hubKey);
+  if (!LeaguePinsRead(In(stateDir, kLeaguePinsFile), state, fault)) return false;
+  haveBundle = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle);
+  if (config.isHub) {
+    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
+    haveBundle = haveBundle && LeagueHubRestore(state, lastBundle, before);
+  } else if (haveBundle) {
+    LeagueMemberRestore(state, lastBundle);
+  }
+  return true;
+}
+
 static bool SameRoster(const LeagueBundle& a, const LeagueBundle& b) {
   if (a.season != b.season || a.roster.size() != b.roster.size()) return false;
   for (size_t i = 0; i < a.roster.size(); i++) {
@@ -149,17 +171,11 @@ static bool SameRoster(const LeagueBundle& a, const LeagueBundle& b) {
 static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
                       LeagueRunReport& report, std::string& fault) {
   LeagueState state;
-  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
-                   config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> lastBundle;
   LeagueBundle before;  // hub: the last bundle sent
-  bool haveBefore = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle);
-  if (config.isHub) {
-    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    haveBefore = haveBefore && LeagueHubRestore(state, lastBundle, before);
-  } else if (haveBefore) {
-    LeagueMemberRestore(state, lastBundle);
-  }
+  bool haveBefore = false;
+  if (!LoadState(config, key, stateDir, state, lastBundle, haveBefore, before, fault)) return false;
+  const std::map<LeagueAddress, LeaguePin> pinsBefore = state.pins;
 
   // The inbound: every packet of this league, in name order.
   std::vector<std::string> inbound;
@@ -207,7 +223,11 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     if (e.score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.score, e.name};
   }
   const std::string ownPath = In(stateDir, kOwnFile);
-  own.sequence = NextSequence(LastSequence(ownPath, kLeagueKindScores), now);
+  std::string why;
+  if (!LeagueNextSequence(LeagueOwnLast(state, LastSequence(ownPath, kLeagueKindScores)), now, own.sequence, why)) {
+    fault = "this BBS's packet: " + why + "; nothing sent (see tazvik-league status)";
+    return false;
+  }
   auto held = state.held.find(config.address);
   bool ownNew = !config.isHub || held == state.held.end() || !SameEntries(held->second.scores, own);
   std::vector<uint8_t> ownBytes;
@@ -228,7 +248,10 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     LeagueBundle bundle = LeagueStateBundle(state);
     if (!haveBefore || !SameRoster(before, bundle)) report.changed = true;
     if (report.changed) {
-      bundle.sequence = NextSequence(before.sequence, now);
+      if (!LeagueNextSequence(before.sequence, now, bundle.sequence, why)) {
+        fault = "the bundle: " + why + "; nothing sent";
+        return false;
+      }
       bundle.created = now;
       std::vector<uint8_t> bytes = LeagueBundleEncode(config.id, bundle, key);
       std::string name = stem + "hub-" + LeagueAddressFileName(config.address) + "-" + std::to_string(bundle.sequence) + ".tzl";
@@ -249,6 +272,13 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
       return false;
     }
     report.sent.push_back(name);
+  }
+
+  // After the bundle it comes from: a crash between leaves the pins to be
+  // taken from that bundle again.
+  if (!SamePins(pinsBefore, state.pins) && !LeaguePinsWrite(In(stateDir, kLeaguePinsFile), state)) {
+    fault = In(stateDir, kLeaguePinsFile) + ": cannot be written";
+    return false;
   }
 
   // The standings, once there is a season to show.
@@ -356,27 +386,64 @@ static std::string UtcText(int64_t t) {
   return out;
 }
 
+// This BBS's sequences, and what keeps them from going on when anything
+// does: the ceiling, or a hub (or its bundles) ahead of this BBS's state.
+static void PrintSequences(const LeagueConfig& config, const LeagueState& state, const std::string& stateDir,
+                           bool haveBundle, const std::vector<uint8_t>& bundleBytes) {
+  const int64_t now = OsUnixTime();
+  const uint64_t kept = LastSequence(In(stateDir, kOwnFile), kLeagueKindScores);
+  const uint64_t last = LeagueOwnLast(state, kept);
+  uint64_t next = 0;
+  std::string why;
+  std::printf("this BBS's packet: sequence %llu\n", static_cast<unsigned long long>(kept));
+  if (!LeagueNextSequence(last, now, next, why)) {
+    std::printf("  no packet can follow: %s; a new key (every member then runs tazvik-league trust) starts afresh\n",
+                why.c_str());
+  } else if (last > kept) {
+    auto held = state.held.find(config.address);
+    std::string from = held != state.held.end() && held->second.scores.sequence == last
+                           ? " from " + UtcText(held->second.scores.created)
+                           : "";
+    std::printf("  the %s holds sequence %llu%s, ahead of this BBS's: the next packet goes on above it\n",
+                config.isHub ? "last bundle" : "hub", static_cast<unsigned long long>(last), from.c_str());
+  }
+  LeagueBundle b;
+  std::string ignored;
+  if (haveBundle && LeagueBundleDecode(bundleBytes.data(), bundleBytes.size(), b, ignored)) {
+    std::printf("%s bundle: sequence %llu, made %s\n", config.isHub ? "last" : "hub's last",
+                static_cast<unsigned long long>(b.sequence), UtcText(b.created).c_str());
+    if (b.created > now + 86400) {
+      std::printf("  made ahead of this BBS's clock: %s\n",
+                  config.isHub ? "the next bundles still go on above it"
+                               : "if the hub's league-state is lost, its sysop gives it this BBS's "
+                                 "league-state/bundle.tzl with tazvik-league resume");
+    }
+  } else if (config.isHub) {
+    std::printf("no bundle sent yet: if this hub sent bundles before and its league-state was lost, the members\n"
+                "  refuse the new ones until it takes its last back from one of them: tazvik-league resume FILE\n"
+                "  (that member's league-state/bundle.tzl)\n");
+  }
+}
+
 int LeagueCommandStatus(const std::string& configPath) {
   LeagueConfig config;
   LeagueKeyPair key;
   if (!Prepare(configPath, config, key)) return 1;
   const std::string stateDir = In(config.doorDir, kStateDir);
   LeagueState state;
-  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
-                   config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> bundle;
   LeagueBundle before;
-  bool have = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, bundle);
-  if (config.isHub) {
-    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    if (have) LeagueHubRestore(state, bundle, before);
-  } else if (have) {
-    LeagueMemberRestore(state, bundle);
+  bool have = false;
+  std::string fault;
+  if (!LoadState(config, key, stateDir, state, bundle, have, before, fault)) {
+    std::fprintf(stderr, "tazvik-league: %s\n", fault.c_str());
+    return 1;
   }
   std::printf("league %s, %s, this BBS %s (%s)\n", config.id.c_str(),
               state.season ? ("season " + std::to_string(state.season)).c_str() : "no bundle from the hub yet",
               LeagueAddressText(config.address).c_str(),
               config.isHub ? "the hub" : ("a member; hub " + LeagueAddressText(config.hub)).c_str());
+  PrintSequences(config, state, stateDir, have, bundle);
   std::printf("\nmembers:\n");
   for (const LeagueRosterMember& m : state.roster) {
     auto held = state.held.find(m.address);
@@ -384,6 +451,7 @@ int LeagueCommandStatus(const std::string& configPath) {
                             ? "not heard from"
                             : "last heard " + UtcText(held->second.scores.created) + ", sequence " +
                                   std::to_string(held->second.scores.sequence);
+    if (held != state.held.end() && held->second.scores.created > OsUnixTime() + 86400) heard += ", ahead of this clock";
     std::printf("  %-16s %-30.*s %s\n", LeagueAddressText(m.address).c_str(), m.bbs.len,
                 reinterpret_cast<const char*>(m.bbs.ch), heard.c_str());
   }

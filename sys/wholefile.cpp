@@ -23,7 +23,7 @@ static bool WriteAll(int fd, const char* bytes, size_t count) {
   return true;
 }
 
-bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
+bool RtReplaceWhole(const char* path, const void* bytes, size_t count, bool sync) {
   char target[kRtPathMax];
   RtCopyName(target, sizeof target, path);
   struct stat st;
@@ -38,8 +38,8 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  // Not synced: what is written here can be made again, and a sync would
-  // lengthen the time the game holds the table's lock.
+  // Not synced unless asked: what the game writes here can be made again,
+  // and a sync would lengthen the time it holds the table's lock.
   RtOutFile out;
   if (!RtStartReplacement(out, target, 0666)) return false;
   if (!WriteAll(out.fd, static_cast<const char*>(bytes), count)) {
@@ -48,7 +48,7 @@ bool RtReplaceWhole(const char* path, const void* bytes, size_t count) {
     errno = why;
     return false;
   }
-  return RtFinishReplacement(out, false);
+  return RtFinishReplacement(out, sync);
 }
 
 bool RtCreateNew(const char* path, const void* bytes, size_t count, unsigned mode) {
