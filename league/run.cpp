@@ -386,6 +386,15 @@ static std::string UtcText(int64_t t) {
   return out;
 }
 
+// A sequence is never below its sender's clock: one well ahead of this
+// clock came from a clock that ran ahead, and the sender can only go on
+// above it.
+static std::string AheadOfClock(uint64_t sequence, int64_t created, int64_t now) {
+  const int64_t day = 86400;
+  if (sequence <= static_cast<uint64_t>(std::max<int64_t>(now, 0) + day) && created <= now + day) return "";
+  return " (ahead of this clock: it came from a clock that ran ahead)";
+}
+
 // This BBS's sequences, and what keeps them from going on when anything
 // does: the ceiling, or a hub (or its bundles) ahead of this BBS's state.
 static void PrintSequences(const LeagueConfig& config, const LeagueState& state, const std::string& stateDir,
@@ -395,7 +404,8 @@ static void PrintSequences(const LeagueConfig& config, const LeagueState& state,
   const uint64_t last = LeagueOwnLast(state, kept);
   uint64_t next = 0;
   std::string why;
-  std::printf("this BBS's packet: sequence %llu\n", static_cast<unsigned long long>(kept));
+  std::printf("this BBS's packet: sequence %llu%s\n", static_cast<unsigned long long>(kept),
+              AheadOfClock(kept, 0, now).c_str());
   if (!LeagueNextSequence(last, now, next, why)) {
     std::printf("  no packet can follow: %s; a new key (every member then runs tazvik-league trust) starts afresh\n",
                 why.c_str());
@@ -451,7 +461,9 @@ int LeagueCommandStatus(const std::string& configPath) {
                             ? "not heard from"
                             : "last heard " + UtcText(held->second.scores.created) + ", sequence " +
                                   std::to_string(held->second.scores.sequence);
-    if (held != state.held.end() && held->second.scores.created > OsUnixTime() + 86400) heard += ", ahead of this clock";
+    if (held != state.held.end()) {
+      heard += AheadOfClock(held->second.scores.sequence, held->second.scores.created, OsUnixTime());
+    }
     std::printf("  %-16s %-30.*s %s\n", LeagueAddressText(m.address).c_str(), m.bbs.len,
                 reinterpret_cast<const char*>(m.bbs.ch), heard.c_str());
   }
