@@ -405,7 +405,9 @@ static void PrintSequences(const LeagueConfig& config, const LeagueState& state,
   uint64_t next = 0;
   std::string why;
   std::printf("this BBS's packet: sequence %llu%s\n", static_cast<unsigned long long>(kept),
-              AheadOfClock(kept, 0, now).c_str());
+              kept > kLeagueSequenceMax ? " (above the highest a packet may carry: no BBS takes it; the next goes "
+                                          "by the clock)"
+                                        : AheadOfClock(kept, 0, now).c_str());
   if (!LeagueNextSequence(last, now, next, why)) {
     std::printf("  no packet can follow: %s; a new key (every member then runs tazvik-league trust) starts afresh\n",
                 why.c_str());

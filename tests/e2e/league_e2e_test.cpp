@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "league/merge.h"
 #include "league/packet.h"
 
 #include "tests/support/e2e.h"
@@ -365,6 +366,49 @@ TEST_F(LeagueE2e, AMemberThatLostItsStateGoesOnAboveWhatItSent) {
   ASSERT_EQ(League(alpha, "status", out), 0);
   EXPECT_NE(out.find("the hub holds sequence " + std::to_string(ahead + 3) + " from "), std::string::npos) << out;
   EXPECT_NE(out.find(", ahead of this BBS's: the next packet goes on above it"), std::string::npos) << out;
+}
+
+// A last packet of 2^64-1 (as an older tazvik-league could leave) counts
+// as none: the next packet goes by the clock and is taken, and the one
+// after it too. At the ceiling, no packet follows, and the pass and status
+// say why.
+TEST_F(LeagueE2e, ASequenceNeverLocksItsSenderOut) {
+  struct Case {
+    Bbs* bbs;
+    uint64_t last;
+    int code;
+    const char* runSays;
+    const char* statusSays;
+  } cases[] = {
+      {&alpha, UINT64_MAX - 1, 0, "standings", "this BBS's packet: sequence 18446744073709551614 (above the highest a packet may carry: no BBS takes it"},
+      {&bravo, kLeagueSequenceMax, 1, "sequence 4611686018427387904 is the highest a packet may carry; nothing sent",
+       "no packet can follow: sequence 4611686018427387904 is the highest a packet may carry"},
+  };
+  for (const Case& c : cases) {
+    LeagueScores last;
+    last.season = 1;
+    ASSERT_TRUE(LeagueAddressParse(c.bbs->address, last.sender));
+    last.sequence = c.last;
+    std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", last, KeyOf(*c.bbs));
+    fs::create_directories(c.bbs->Path("league-state"));
+    c.bbs->dir.Write("league-state/own.tzl", std::string(bytes.begin(), bytes.end()));
+    std::string out;
+    ASSERT_EQ(League(*c.bbs, "status", out), 0) << out;
+    EXPECT_NE(out.find(c.statusSays), std::string::npos) << c.bbs->address << ": " << out;
+    EXPECT_EQ(League(*c.bbs, "run", out), c.code) << c.bbs->address << ": " << out;
+    EXPECT_NE(out.find(c.runSays), std::string::npos) << c.bbs->address << ": " << out;
+  }
+  Take(alpha);
+  for (int round = 0; round < 2; round++) {
+    Run(alpha);
+    for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+    Run(hub);
+    EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{}) << round;
+  }
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("77:1/2           Alpha BBS                      last heard "), std::string::npos) << out;
+  EXPECT_EQ(out.find("sequence 1844674407"), std::string::npos) << out;
 }
 
 // The hub's clock ran a year ahead when it sent a bundle, and then its
