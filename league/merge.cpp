@@ -281,7 +281,10 @@ bool LeagueHubRestore(LeagueState& state, const std::vector<uint8_t>& packet, Le
   for (const std::vector<uint8_t>& p : previous.packets) {
     LeagueScores scores;
     if (LeagueScoresDecode(p.data(), p.size(), scores, why) && scores.season == state.season &&
-        scores.sequence <= kLeagueSequenceMax && LeagueRosterFind(state, scores.sender)) {
+        scores.sequence <= kLeagueSequenceMax && LeagueRosterFind(state, scores.sender) &&
+        LeaguePacketVerify(LeagueRosterFind(state, scores.sender)->key, p)) {
+      // A packet under a key league.ini no longer lists stays behind: the
+      // members would refuse every bundle carrying it.
       state.held[scores.sender] = LeagueHeld{scores, p};
       Taken(state, scores.sender, LeagueRosterFind(state, scores.sender)->key, scores.sequence);
     }

@@ -86,7 +86,7 @@ bool LeagueHubOwnBundle(const LeagueState& state, const std::vector<uint8_t>& pa
                         std::string& why);
 // Member: the state from the bundle it kept (checked when it came).
 bool LeagueMemberRestore(LeagueState& state, const std::vector<uint8_t>& bundle);
-// Hub: the packets of the last bundle it sent (checked when they came),
-// those of its roster and season only; the bundle's roster and season,
+// Hub: the packets of the last bundle it sent, those of its roster and
+// season under the key the roster lists; the bundle's roster and season,
 // for telling whether they changed, into previous.
 bool LeagueHubRestore(LeagueState& state, const std::vector<uint8_t>& bundle, LeagueBundle& previous);

@@ -310,6 +310,35 @@ TEST(LeagueMerge, HubNeverTakesBackAnOlderPacket) {
   }
 }
 
+// A hub given a new key for A in league.ini keeps only what its roster
+// still vouches for: A's packet under the old key stays behind, so the
+// members that trusted the new key take the next bundle; the others stay.
+TEST(LeagueMerge, HubKeepsOnlyPacketsItsRosterVouchesFor) {
+  struct Case {
+    const char* label;
+    std::vector<LeagueRosterMember> roster;
+    bool keepsA;
+  } cases[] = {
+      {"the same keys", Roster(), true},
+      {"A's key replaced", KeyedBy(kA, kOtherKeys), false},
+      {"B's key replaced", KeyedBy(kB, kOtherKeys), true},
+      {"A gone", Without(kA), false},
+  };
+  LeagueState sent = HubState();
+  std::string why;
+  ASSERT_TRUE(LeagueHubTake(sent, Packet(kA, 5, {100}, kAKeys), why)) << why;
+  LeagueBundle b = LeagueStateBundle(sent);
+  b.sequence = 30;
+  const std::vector<uint8_t> bundle = LeagueBundleEncode("SNAKE", b, kHubKeys);
+  for (const Case& c : cases) {
+    LeagueState state = HubState();
+    LeagueStateSetRoster(state, 1, c.roster);
+    LeagueBundle previous;
+    ASSERT_TRUE(LeagueHubRestore(state, bundle, previous)) << c.label;
+    EXPECT_EQ(state.held.count(kA), c.keepsA ? 1u : 0u) << c.label;
+  }
+}
+
 // A sender's next sequence: above its last, never below the clock, and
 // never past the ceiling, so that no packet leaves a sender without room.
 TEST(LeagueMerge, SequencesGoOnBelowTheCeiling) {
