@@ -5,8 +5,9 @@
 // spool. Refused packets go to "quarantine" in the door directory, with a
 // line in Tazvik.Log. Two passes never run at once (Tazvik-league.lck).
 // The state between passes lives in "league-state" in the door directory:
-// bundle.tzl (the hub's last bundle sent, a member's last bundle taken)
-// and own.tzl (this BBS's last packet, whose sequence the next exceeds).
+// bundle.tzl (the hub's last bundle sent, a member's last bundle taken),
+// own.tzl (this BBS's last packet, whose sequence the next exceeds) and
+// keys.ini (every key taken, league/trust.h).
 // The way packets travel is kept to two functions, LeagueSendPacket and
 // LeagueListInbound: the mail transport hooks in there.
 #pragma once
