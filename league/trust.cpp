@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 
 #include "sys/dir.h"
 #include "sys/lock.h"
@@ -72,8 +71,7 @@ bool LeaguePinsWrite(const std::string& path, const LeagueState& state) {
   return RtReplaceWhole(path.c_str(), text.data(), text.size(), true);
 }
 
-// The configuration, and with it the state folder's paths; false after
-// printing why.
+// The configuration; false after printing why.
 static bool Load(const std::string& configPath, LeagueConfig& config) {
   std::string fault;
   if (!LeagueKeysStart()) {
