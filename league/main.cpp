@@ -3,14 +3,18 @@
 //   tazvik-league pubkey [--config PATH] [KEYFILE]
 //   tazvik-league run [--config PATH]
 //   tazvik-league status [--config PATH]
+//   tazvik-league trust [--config PATH] ADDRESS KEY
+//   tazvik-league resume [--config PATH] BUNDLE
 //   tazvik-league --help
 // The configuration is league.ini in the current directory unless --config
 // names another; the door directory is the directory it lies in.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "league/run.h"
+#include "league/trust.h"
 
 // To stderr with code 2 for a command line not understood; --help asks
 // for it on stdout.
@@ -19,7 +23,9 @@ static int Usage(FILE* to = stderr, int code = 2) {
                "usage: tazvik-league keygen [--config PATH] [KEYFILE]\n"
                "       tazvik-league pubkey [--config PATH] [KEYFILE]\n"
                "       tazvik-league run [--config PATH]\n"
-               "       tazvik-league status [--config PATH]\n");
+               "       tazvik-league status [--config PATH]\n"
+               "       tazvik-league trust [--config PATH] ADDRESS KEY\n"
+               "       tazvik-league resume [--config PATH] BUNDLE\n");
   return code;
 }
 
@@ -28,12 +34,15 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   if (command == "--help") return Usage(stdout, 0);
   std::string config = "league.ini", keyFile;
+  std::vector<std::string> words;  // trust's and resume's
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--config" && i + 1 < argc) {
       config = argv[++i];
     } else if ((command == "keygen" || command == "pubkey") && keyFile.empty() && arg.rfind("-", 0) != 0) {
       keyFile = arg;
+    } else if ((command == "trust" || command == "resume") && arg.rfind("-", 0) != 0) {
+      words.push_back(arg);
     } else {
       return Usage();
     }
@@ -43,5 +52,7 @@ int main(int argc, char** argv) {
   if (command == "pubkey") return LeagueCommandPubkey(config, keyFile);
   if (command == "run") return LeagueCommandRun(config);
   if (command == "status") return LeagueCommandStatus(config);
+  if (command == "trust" && words.size() == 2) return LeagueCommandTrust(config, words[0], words[1]);
+  if (command == "resume" && words.size() == 1) return LeagueCommandResume(config, words[0]);
   return Usage();
 }

@@ -28,6 +28,42 @@ void LeagueStateSetRoster(LeagueState& state, uint32_t season, std::vector<Leagu
   state.roster = std::move(roster);
 }
 
+void LeagueStateTrust(LeagueState& state, const LeagueAddress& address, const uint8_t key[kLeagueKeyBytes]) {
+  LeaguePin& pin = state.pins[address];
+  if (memcmp(pin.key, key, kLeagueKeyBytes) != 0) pin = LeaguePin{};
+  memcpy(pin.key, key, kLeagueKeyBytes);
+}
+
+// The highest sequence taken from address under key: another key's
+// sequences say nothing about this one's.
+static uint64_t Mark(const LeagueState& state, const LeagueAddress& address, const uint8_t key[kLeagueKeyBytes]) {
+  auto pin = state.pins.find(address);
+  return pin != state.pins.end() && memcmp(pin->second.key, key, kLeagueKeyBytes) == 0 ? pin->second.sequence : 0;
+}
+
+static void Taken(LeagueState& state, const LeagueAddress& address, const uint8_t key[kLeagueKeyBytes],
+                  uint64_t sequence) {
+  LeagueStateTrust(state, address, key);
+  LeaguePin& pin = state.pins[address];
+  pin.sequence = std::max(pin.sequence, sequence);
+}
+
+bool LeagueNextSequence(uint64_t last, int64_t now, uint64_t& next, std::string& why) {
+  if (last > kLeagueSequenceMax) last = 0;
+  if (last == kLeagueSequenceMax) {
+    why = "sequence " + std::to_string(last) + " is the highest a packet may carry";
+    return false;
+  }
+  uint64_t byClock = now > 0 && now <= kLeagueClockMax ? static_cast<uint64_t>(now) : 0;
+  next = std::max(last + 1, byClock);
+  return true;
+}
+
+uint64_t LeagueOwnLast(const LeagueState& state, uint64_t kept) {
+  if (kept > kLeagueSequenceMax) kept = 0;
+  return std::max(kept, Mark(state, state.self, state.selfKey));
+}
+
 const LeagueRosterMember* LeagueRosterFind(const LeagueState& state, const LeagueAddress& address) {
   auto it = std::lower_bound(state.roster.begin(), state.roster.end(), address,
                              [](const LeagueRosterMember& m, const LeagueAddress& a) { return m.address < a; });
@@ -75,6 +111,11 @@ static bool CheckScores(const LeagueState& state, uint32_t season, const std::ve
     why = "from " + from + ", but not signed with " + from + "'s key";
     return false;
   }
+  if (scores.sequence > kLeagueSequenceMax) {
+    why = "from " + from + " with sequence " + std::to_string(scores.sequence) + ", above the highest a packet may carry (" +
+          std::to_string(kLeagueSequenceMax) + ")";
+    return false;
+  }
   if (scores.season != season) {
     why = "from " + from + " for season " + std::to_string(scores.season) + ", the league is in season " +
           std::to_string(season);
@@ -92,18 +133,25 @@ bool LeagueHubTake(LeagueState& state, const std::vector<uint8_t>& packet, std::
     why = "claims to come from this hub";
     return false;
   }
+  // The mark outlives the held packet: a BBS taken off the roster and put
+  // back still cannot be rolled back by a replay.
+  const uint8_t* key = LeagueRosterFind(state, scores.sender)->key;
+  uint64_t last = Mark(state, scores.sender, key);
   auto held = state.held.find(scores.sender);
-  if (held != state.held.end() && scores.sequence <= held->second.scores.sequence) {
+  if (held != state.held.end()) last = std::max(last, held->second.scores.sequence);
+  if (last > 0 && scores.sequence <= last) {
     why = "from " + LeagueAddressText(scores.sender) + " with sequence " + std::to_string(scores.sequence) +
-          ", not above the last one kept (" + std::to_string(held->second.scores.sequence) + ")";
+          ", not above the last one kept (" + std::to_string(last) + ")";
     return false;
   }
   state.held[scores.sender] = LeagueHeld{scores, packet};
+  Taken(state, scores.sender, key, scores.sequence);
   return true;
 }
 
 void LeagueHubTakeOwn(LeagueState& state, const LeagueScores& scores, const std::vector<uint8_t>& packet) {
   state.held[scores.sender] = LeagueHeld{scores, packet};
+  Taken(state, scores.sender, state.hubKey, scores.sequence);
 }
 
 bool LeagueMemberTake(LeagueState& state, const std::vector<uint8_t>& packet, std::string& why) {
@@ -122,9 +170,15 @@ bool LeagueMemberTake(LeagueState& state, const std::vector<uint8_t>& packet, st
     why = "a bundle of season " + std::to_string(bundle.season) + ", after season " + std::to_string(state.season);
     return false;
   }
+  if (bundle.sequence > kLeagueSequenceMax) {
+    why = "a bundle with sequence " + std::to_string(bundle.sequence) + ", above the highest a packet may carry (" +
+          std::to_string(kLeagueSequenceMax) + ")";
+    return false;
+  }
   if (bundle.sequence <= state.bundleSequence) {
     why = "a bundle with sequence " + std::to_string(bundle.sequence) + ", not above the last one kept (" +
-          std::to_string(state.bundleSequence) + ")";
+          std::to_string(state.bundleSequence) + "); a hub whose league-state was lost takes it back with " +
+          "tazvik-league resume and this BBS's league-state/bundle.tzl";
     return false;
   }
   // Checked on a copy: a bundle is taken whole or not at all.
@@ -142,11 +196,18 @@ bool LeagueMemberTake(LeagueState& state, const std::vector<uint8_t>& packet, st
     why = "a bundle whose roster does not list this BBS (" + LeagueAddressText(state.self) + ") with its own key";
     return false;
   }
+  // Against every key ever taken, not only the roster's: a hub that drops
+  // a BBS and lists it again under a key of its own is still caught. This
+  // BBS's and the hub's keys are the local configuration's.
   for (const LeagueRosterMember& m : next.roster) {
-    const LeagueRosterMember* known = LeagueRosterFind(state, m.address);
-    if ((known && memcmp(known->key, m.key, kLeagueKeyBytes) != 0) ||
-        (m.address == state.hub && memcmp(state.hubKey, m.key, kLeagueKeyBytes) != 0)) {
-      why = "a bundle whose roster changes the key of " + LeagueAddressText(m.address);
+    auto pin = state.pins.find(m.address);
+    bool changed = m.address == state.hub ? memcmp(state.hubKey, m.key, kLeagueKeyBytes) != 0
+                   : m.address == state.self
+                       ? false
+                       : pin != state.pins.end() && memcmp(pin->second.key, m.key, kLeagueKeyBytes) != 0;
+    if (changed) {
+      why = "a bundle whose roster changes the key of " + LeagueAddressText(m.address) +
+            " (only this BBS's sysop replaces a key taken before: tazvik-league trust)";
       return false;
     }
   }
@@ -162,7 +223,19 @@ bool LeagueMemberTake(LeagueState& state, const std::vector<uint8_t>& packet, st
       why = "a bundle with two packets from " + LeagueAddressText(scores.sender);
       return false;
     }
+    // Refused whole, not kept at the newer one: every BBS must show the
+    // same standings, and this one would show other rows than its hub.
+    const uint64_t last = Mark(state, scores.sender, LeagueRosterFind(next, scores.sender)->key);
+    if (scores.sequence < last) {
+      why = "a bundle carrying " + LeagueAddressText(scores.sender) + "'s packet with sequence " +
+            std::to_string(scores.sequence) + ", older than sequence " + std::to_string(last) + " taken before";
+      return false;
+    }
     next.held[scores.sender] = LeagueHeld{scores, p};
+  }
+  for (const LeagueRosterMember& m : next.roster) {
+    auto held = next.held.find(m.address);
+    Taken(next, m.address, m.key, held == next.held.end() ? 0 : held->second.scores.sequence);
   }
   next.bundleSequence = bundle.sequence;
   next.bundle = packet;
@@ -190,6 +263,13 @@ bool LeagueMemberRestore(LeagueState& state, const std::vector<uint8_t>& packet)
     if (!LeagueScoresDecode(p.data(), p.size(), scores, why)) return false;
     state.held[scores.sender] = LeagueHeld{scores, p};
   }
+  // What the pins kept wins: the sysop may have replaced a key since.
+  for (const LeagueRosterMember& m : state.roster) {
+    auto pin = state.pins.find(m.address);
+    if (pin != state.pins.end() && memcmp(pin->second.key, m.key, kLeagueKeyBytes) != 0) continue;
+    auto held = state.held.find(m.address);
+    Taken(state, m.address, m.key, held == state.held.end() ? 0 : held->second.scores.sequence);
+  }
   state.bundleSequence = bundle.sequence;
   state.bundle = packet;
   return true;
@@ -201,9 +281,32 @@ bool LeagueHubRestore(LeagueState& state, const std::vector<uint8_t>& packet, Le
   for (const std::vector<uint8_t>& p : previous.packets) {
     LeagueScores scores;
     if (LeagueScoresDecode(p.data(), p.size(), scores, why) && scores.season == state.season &&
-        LeagueRosterFind(state, scores.sender)) {
+        scores.sequence <= kLeagueSequenceMax && LeagueRosterFind(state, scores.sender) &&
+        LeaguePacketVerify(LeagueRosterFind(state, scores.sender)->key, p)) {
+      // A packet under a key league.ini no longer lists stays behind: the
+      // members would refuse every bundle carrying it.
       state.held[scores.sender] = LeagueHeld{scores, p};
+      Taken(state, scores.sender, LeagueRosterFind(state, scores.sender)->key, scores.sequence);
     }
+  }
+  return true;
+}
+
+bool LeagueHubOwnBundle(const LeagueState& state, const std::vector<uint8_t>& packet, LeagueBundle& bundle,
+                        std::string& why) {
+  if (!Head(state, packet, kLeagueKindBundle, why)) return false;
+  if (!LeagueBundleDecode(packet.data(), packet.size(), bundle, why)) return false;
+  if (!LeaguePacketVerify(state.hubKey, packet)) {
+    why = "a bundle not signed with this hub's key";
+    return false;
+  }
+  if (!(bundle.hub == state.hub)) {
+    why = "a bundle from " + LeagueAddressText(bundle.hub) + ", this hub is " + LeagueAddressText(state.hub);
+    return false;
+  }
+  if (bundle.sequence > kLeagueSequenceMax) {
+    why = "a bundle with sequence " + std::to_string(bundle.sequence) + ", above the highest a packet may carry";
+    return false;
   }
   return true;
 }

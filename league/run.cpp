@@ -10,6 +10,7 @@
 #include "league/mail.h"
 #include "league/merge.h"
 #include "league/standings.h"
+#include "league/trust.h"
 #include "sys/os.h"
 #include "sys/dir.h"
 #include "sys/fileops.h"
@@ -18,11 +19,11 @@
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
 
-static const char kStateDir[] = "league-state";
+static const char* const kStateDir = kLeagueStateDir;
 static const char kQuarantineDir[] = "quarantine";
-static const char kLockName[] = "Tazvik-league.lck";
+static const char* const kLockName = kLeagueLockName;
 static const char kOwnFile[] = "own.tzl";        // this BBS's last packet
-static const char kBundleFile[] = "bundle.tzl";  // the last bundle sent (hub) or taken (member)
+static const char* const kBundleFile = kLeagueBundleFile;
 
 static std::string In(const std::string& dir, const std::string& name) { return LeaguePathIn(dir, name); }
 
@@ -148,13 +149,6 @@ static std::vector<LeagueRosterMember> HubRoster(const LeagueConfig& config, con
   return roster;
 }
 
-// Own packet's last sequence: the next only grows, by the clock when the
-// state is lost.
-static uint64_t NextSequence(uint64_t last, int64_t now) {
-  uint64_t byClock = now > 0 ? static_cast<uint64_t>(now) : 0;
-  return std::max(last + 1, byClock);
-}
-
 // This BBS's last packet; false when there is none to read.
 static bool LastOwn(const std::string& path, LeagueScores& last) {
   std::vector<uint8_t> bytes;
@@ -166,6 +160,34 @@ static bool SameEntries(const LeagueScores& a, const LeagueScores& b) {
   if (a.season != b.season || a.count != b.count) return false;
   for (int i = 0; i < a.count; i++) {
     if (a.entry[i].score != b.entry[i].score || !(a.entry[i].name == b.entry[i].name)) return false;
+  }
+  return true;
+}
+
+// ---- the pins ----------------------------------------------------------------
+
+static bool SamePins(const std::map<LeagueAddress, LeaguePin>& a, const std::map<LeagueAddress, LeaguePin>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && x.second.sequence == y.second.sequence &&
+                  memcmp(x.second.key, y.second.key, kLeagueKeyBytes) == 0;
+         });
+}
+
+// The state as the last pass left it: pins first, so that what the sysop
+// trusted since wins over the kept bundle's roster.
+static bool LoadState(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
+                      LeagueState& state, std::vector<uint8_t>& lastBundle, bool& haveBundle, LeagueBundle& before,
+                      std::string& fault) {
+  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
+                   config.isHub ? key.publicKey : config.hubKey);
+  if (!LeaguePinsRead(In(stateDir, kLeaguePinsFile), state, fault)) return false;
+  haveBundle = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle);
+  if (config.isHub) {
+    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
+    haveBundle = haveBundle && LeagueHubRestore(state, lastBundle, before);
+  } else if (haveBundle) {
+    LeagueMemberRestore(state, lastBundle);
   }
   return true;
 }
@@ -185,17 +207,11 @@ static bool SameRoster(const LeagueBundle& a, const LeagueBundle& b) {
 static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
                       LeagueRunReport& report, std::string& fault) {
   LeagueState state;
-  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
-                   config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> lastBundle;
   LeagueBundle before;  // hub: the last bundle sent
-  bool haveBefore = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, lastBundle);
-  if (config.isHub) {
-    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    haveBefore = haveBefore && LeagueHubRestore(state, lastBundle, before);
-  } else if (haveBefore) {
-    LeagueMemberRestore(state, lastBundle);
-  }
+  bool haveBefore = false;
+  if (!LoadState(config, key, stateDir, state, lastBundle, haveBefore, before, fault)) return false;
+  const std::map<LeagueAddress, LeaguePin> pinsBefore = state.pins;
 
   // The inbound: every packet of this league, in name order.
   std::vector<std::string> inbound;
@@ -248,13 +264,19 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   const std::string ownPath = In(stateDir, kOwnFile);
   LeagueScores last;
   bool haveLast = LastOwn(ownPath, last);
-  own.sequence = NextSequence(haveLast ? last.sequence : 0, now);
+  std::string why;
+  if (!LeagueNextSequence(LeagueOwnLast(state, haveLast ? last.sequence : 0), now, own.sequence, why)) {
+    fault = "this BBS's packet: " + why + "; nothing sent (see tazvik-league status)";
+    return false;
+  }
   auto held = state.held.find(config.address);
-  // A member sends its table when it changed since its last packet, or
-  // when a bundle taken now lacks that packet: lost, or refused by a hub
-  // that did not list this BBS yet.
-  bool missed = haveLast && report.taken > 0 &&
-                (held == state.held.end() || held->second.scores.sequence < last.sequence);
+  // A member sends its table when it changed since its last packet, when
+  // a bundle taken now lacks that packet (lost, or refused by a hub that
+  // did not list this BBS yet), and when a bundle was refused: a hub gone
+  // back to an old copy of its state needs every member's latest again.
+  bool missed = haveLast && ((report.taken > 0 && (held == state.held.end() ||
+                                                    held->second.scores.sequence < last.sequence)) ||
+                             report.refused > 0);
   bool ownNew = config.isHub ? held == state.held.end() || !SameEntries(held->second.scores, own)
                              : !haveLast || !SameEntries(last, own) || missed;
   std::vector<uint8_t> ownBytes;
@@ -275,7 +297,10 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
     LeagueBundle bundle = LeagueStateBundle(state);
     if (!haveBefore || !SameRoster(before, bundle)) report.changed = true;
     if (report.changed) {
-      bundle.sequence = NextSequence(before.sequence, now);
+      if (!LeagueNextSequence(before.sequence, now, bundle.sequence, why)) {
+        fault = "the bundle: " + why + "; nothing sent";
+        return false;
+      }
       bundle.created = now;
       stateBytes = LeagueBundleEncode(config.id, bundle, key);
       stateName = kBundleFile;
@@ -320,6 +345,13 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   }
   if (!stateName.empty() && !Write(In(stateDir, stateName), stateBytes)) {
     fault = In(stateDir, stateName) + ": cannot be written";
+    return false;
+  }
+
+  // After the bundle it comes from: a crash between leaves the pins to be
+  // taken from that bundle again.
+  if (!SamePins(pinsBefore, state.pins) && !LeaguePinsWrite(In(stateDir, kLeaguePinsFile), state)) {
+    fault = In(stateDir, kLeaguePinsFile) + ": cannot be written";
     return false;
   }
 
@@ -452,27 +484,77 @@ static std::string UtcText(int64_t t) {
   return out;
 }
 
+// A sequence is never below its sender's clock: one well ahead of this
+// clock came from a clock that ran ahead, and the sender can only go on
+// above it.
+static std::string AheadOfClock(uint64_t sequence, int64_t created, int64_t now) {
+  const int64_t day = 86400;
+  if (sequence <= static_cast<uint64_t>(std::max<int64_t>(now, 0) + day) && created <= now + day) return "";
+  return " (ahead of this clock: it came from a clock that ran ahead)";
+}
+
+// This BBS's sequences, and what keeps them from going on when anything
+// does: the ceiling, or a hub (or its bundles) ahead of this BBS's state.
+static void PrintSequences(const LeagueConfig& config, const LeagueState& state, const std::string& stateDir,
+                           bool haveBundle, const std::vector<uint8_t>& bundleBytes) {
+  const int64_t now = OsUnixTime();
+  LeagueScores last;
+  const uint64_t kept = LastOwn(In(stateDir, kOwnFile), last) ? last.sequence : 0;
+  const uint64_t last = LeagueOwnLast(state, kept);
+  uint64_t next = 0;
+  std::string why;
+  std::printf("this BBS's packet: sequence %llu%s\n", static_cast<unsigned long long>(kept),
+              kept > kLeagueSequenceMax ? " (above the highest a packet may carry: no BBS takes it; the next goes "
+                                          "by the clock)"
+                                        : AheadOfClock(kept, 0, now).c_str());
+  if (!LeagueNextSequence(last, now, next, why)) {
+    std::printf("  no packet can follow: %s; a new key (every member then runs tazvik-league trust) starts afresh\n",
+                why.c_str());
+  } else if (last > kept) {
+    auto held = state.held.find(config.address);
+    std::string from = held != state.held.end() && held->second.scores.sequence == last
+                           ? " from " + UtcText(held->second.scores.created)
+                           : "";
+    std::printf("  the %s holds sequence %llu%s, ahead of this BBS's: the next packet goes on above it\n",
+                config.isHub ? "last bundle" : "hub", static_cast<unsigned long long>(last), from.c_str());
+  }
+  LeagueBundle b;
+  std::string ignored;
+  if (haveBundle && LeagueBundleDecode(bundleBytes.data(), bundleBytes.size(), b, ignored)) {
+    std::printf("%s bundle: sequence %llu, made %s\n", config.isHub ? "last" : "hub's last",
+                static_cast<unsigned long long>(b.sequence), UtcText(b.created).c_str());
+    if (b.created > now + 86400) {
+      std::printf("  made ahead of this BBS's clock: %s\n",
+                  config.isHub ? "the next bundles still go on above it"
+                               : "if the hub's league-state is lost, its sysop gives it this BBS's "
+                                 "league-state/bundle.tzl with tazvik-league resume");
+    }
+  } else if (config.isHub) {
+    std::printf("no bundle sent yet: if this hub sent bundles before and its league-state was lost, the members\n"
+                "  refuse the new ones until it takes its last back from one of them: tazvik-league resume FILE\n"
+                "  (that member's league-state/bundle.tzl)\n");
+  }
+}
+
 int LeagueCommandStatus(const std::string& configPath) {
   LeagueConfig config;
   LeagueKeyPair key;
   if (!Prepare(configPath, config, key)) return 1;
   const std::string stateDir = In(config.doorDir, kStateDir);
   LeagueState state;
-  LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
-                   config.isHub ? key.publicKey : config.hubKey);
   std::vector<uint8_t> bundle;
   LeagueBundle before;
-  bool have = ReadUpTo(In(stateDir, kBundleFile), kLeagueMaxPacketBytes, bundle);
-  if (config.isHub) {
-    LeagueStateSetRoster(state, config.season, HubRoster(config, key));
-    if (have) LeagueHubRestore(state, bundle, before);
-  } else if (have) {
-    LeagueMemberRestore(state, bundle);
+  bool have = false;
+  std::string fault;
+  if (!LoadState(config, key, stateDir, state, bundle, have, before, fault)) {
+    std::fprintf(stderr, "tazvik-league: %s\n", fault.c_str());
+    return 1;
   }
   std::printf("league %s, %s, this BBS %s (%s)\n", config.id.c_str(),
               state.season ? ("season " + std::to_string(state.season)).c_str() : "no bundle from the hub yet",
               LeagueAddressText(config.address).c_str(),
               config.isHub ? "the hub" : ("a member; hub " + LeagueAddressText(config.hub)).c_str());
+  PrintSequences(config, state, stateDir, have, bundle);
   std::printf("\nmembers:\n");
   for (const LeagueRosterMember& m : state.roster) {
     auto held = state.held.find(m.address);
@@ -480,6 +562,9 @@ int LeagueCommandStatus(const std::string& configPath) {
                             ? "not heard from"
                             : "last heard " + UtcText(held->second.scores.created) + ", sequence " +
                                   std::to_string(held->second.scores.sequence);
+    if (held != state.held.end()) {
+      heard += AheadOfClock(held->second.scores.sequence, held->second.scores.created, OsUnixTime());
+    }
     std::printf("  %-16s %-30.*s %s\n", LeagueAddressText(m.address).c_str(), m.bbs.len,
                 reinterpret_cast<const char*>(m.bbs.ch), heard.c_str());
   }

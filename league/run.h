@@ -10,8 +10,9 @@
 // at once (Tazvik-league.lck); each first clears the temporary files that
 // a killed pass left.
 // The state between passes lives in "league-state" in the door directory:
-// bundle.tzl (the hub's last bundle sent, a member's last bundle taken)
-// and own.tzl (this BBS's last packet, whose sequence the next exceeds).
+// bundle.tzl (the hub's last bundle sent, a member's last bundle taken),
+// own.tzl (this BBS's last packet, whose sequence the next exceeds) and
+// keys.ini (every key taken, league/trust.h).
 // The way packets travel is kept to two functions, LeagueSendPacket and
 // LeagueListInbound: the mail transport hooks in there.
 #pragma once

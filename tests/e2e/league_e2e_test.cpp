@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <sstream>
+
+#include "league/merge.h"
+#include "league/packet.h"
 
 #include "tests/support/e2e.h"
 #include "tests/support/harness.h"
@@ -272,6 +276,199 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   EXPECT_NE(alpha.dir.Read("Tazvik.Log").find("quarantine: altered.tzl: a bundle not signed with the hub's key"),
             std::string::npos);
   for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), before) << b->address;
+}
+
+LeagueKeyPair KeyOf(const Bbs& bbs) {
+  LeagueKeyPair pair;
+  std::string why;
+  EXPECT_TRUE(LeagueKeysStart());
+  EXPECT_TRUE(LeagueKeyLoad(bbs.Path("league.key"), pair, why)) << why;
+  return pair;
+}
+
+// Bravo's key is lost and the hub lists its new one: the members refuse
+// that roster until each one's sysop trusts the new key; the hub's sysop
+// cannot do it for them.
+TEST_F(LeagueE2e, ALostKeyIsReplacedByEachMembersSysop) {
+  Round();
+  Round();
+  const std::string before = hub.dir.Read("Tazvik-league.txt");
+  for (Bbs* b : all) ASSERT_EQ(b->dir.Read("Tazvik-league.txt"), before) << b->address;
+  std::string out;
+  fs::remove(bravo.Path("league.key"));
+  ASSERT_EQ(League(bravo, "keygen", out), 0) << out;
+  bravo.publicKey = out.substr(0, out.find('\n'));
+  bravo.dir.Write("Tazvik.HiS", Table({{990, "Bo"}}));
+  hub.dir.Write("league.ini", Config(hub, hub, {&alpha, &bravo, &charlie}, true));
+  Round();
+  for (Bbs* m : {&alpha, &charlie}) {
+    EXPECT_NE(m->dir.Read("Tazvik.Log").find("a bundle whose roster changes the key of 77:1/3"), std::string::npos)
+        << m->address;
+    EXPECT_EQ(m->dir.Read("Tazvik-league.txt"), before) << m->address;
+  }
+  struct Case {
+    const Bbs* bbs;
+    std::string args;
+    int code;
+    std::string says;
+  } cases[] = {
+      {&hub, "trust 77:1/3 " + bravo.publicKey, 1, "this BBS is the hub"},
+      {&alpha, "trust 77:1/2 " + bravo.publicKey, 1, "that is this BBS"},
+      {&alpha, "trust 77:1/1 " + bravo.publicKey, 1, "that is the hub"},
+      {&alpha, "trust 77:1/3 " + bravo.publicKey.substr(1), 1, "not 64 hexadecimal digits"},
+      {&alpha, "trust 77:1 " + bravo.publicKey, 1, "is not an address"},
+      {&alpha, "trust 77:1/3", 2, "usage"},
+      {&alpha, "trust 77:1/3 " + bravo.publicKey, 0, "77:1/3: key " + bravo.publicKey.substr(0, 8)},
+      {&charlie, "trust 77:1/3 " + bravo.publicKey, 0, "; its sequences start afresh"},
+      {&charlie, "trust 77:1/3 " + bravo.publicKey, 0, ", as before"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(League(*c.bbs, c.args, out), c.code) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_NE(alpha.dir.Read("league-state/keys.ini").find("[77:1/3]\nkey = " + bravo.publicKey), std::string::npos);
+  Round();
+  const std::string after = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(after.find(" 1.        990  Bo"), std::string::npos) << after;
+  for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), after) << b->address;
+}
+
+// Alpha's clock once ran a year ahead, and then its league-state was lost:
+// the hub refuses its packets by the right clock once, sends back Alpha's
+// own packet of then, and Alpha goes on above it without waiting.
+TEST_F(LeagueE2e, AMemberThatLostItsStateGoesOnAboveWhatItSent) {
+  const uint64_t ahead = static_cast<uint64_t>(std::time(nullptr)) + 365 * 86400;
+  LeagueScores then;
+  then.season = 1;
+  then.sender = LeagueAddress{77, 1, 2, 0};
+  then.sequence = ahead;
+  then.created = static_cast<int64_t>(ahead);
+  std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", then, KeyOf(alpha));
+  fs::create_directories(alpha.Path("league-state"));
+  alpha.dir.Write("league-state/own.tzl", std::string(bytes.begin(), bytes.end()));
+  const std::string clockAhead = " (ahead of this clock: it came from a clock that ran ahead)";
+  Round();
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("sequence " + std::to_string(ahead + 1) + clockAhead), std::string::npos) << out;
+
+  // Lost with the state: the packet Alpha made after the last bundle.
+  Take(alpha);
+  fs::remove_all(alpha.Path("league-state"));
+  Round();
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"A.tzl"});
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("not above the last one kept (" + std::to_string(ahead + 1) + ")"),
+            std::string::npos);
+  ASSERT_EQ(League(alpha, "status", out), 0);
+  EXPECT_NE(out.find("this BBS's packet: sequence " + std::to_string(ahead + 2) + clockAhead), std::string::npos)
+      << out;
+
+  Round();
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"A.tzl"});
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("sequence " + std::to_string(ahead + 3) + clockAhead), std::string::npos) << out;
+  for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), hub.dir.Read("Tazvik-league.txt")) << b->address;
+
+  // Its own last packet lost alone: the hub's bundle says where it stands.
+  fs::remove(alpha.Path("league-state/own.tzl"));
+  ASSERT_EQ(League(alpha, "status", out), 0);
+  EXPECT_NE(out.find("the hub holds sequence " + std::to_string(ahead + 3) + " from "), std::string::npos) << out;
+  EXPECT_NE(out.find(", ahead of this BBS's: the next packet goes on above it"), std::string::npos) << out;
+}
+
+// A last packet of 2^64-1 (as an older tazvik-league could leave) counts
+// as none: the next packet goes by the clock and is taken, and the one
+// after it too. At the ceiling, no packet follows, and the pass and status
+// say why.
+TEST_F(LeagueE2e, ASequenceNeverLocksItsSenderOut) {
+  struct Case {
+    Bbs* bbs;
+    uint64_t last;
+    int code;
+    const char* runSays;
+    const char* statusSays;
+  } cases[] = {
+      {&alpha, UINT64_MAX - 1, 0, "standings", "this BBS's packet: sequence 18446744073709551614 (above the highest a packet may carry: no BBS takes it"},
+      {&bravo, kLeagueSequenceMax, 1, "sequence 4611686018427387904 is the highest a packet may carry; nothing sent",
+       "no packet can follow: sequence 4611686018427387904 is the highest a packet may carry"},
+  };
+  for (const Case& c : cases) {
+    LeagueScores last;
+    last.season = 1;
+    ASSERT_TRUE(LeagueAddressParse(c.bbs->address, last.sender));
+    last.sequence = c.last;
+    std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", last, KeyOf(*c.bbs));
+    fs::create_directories(c.bbs->Path("league-state"));
+    c.bbs->dir.Write("league-state/own.tzl", std::string(bytes.begin(), bytes.end()));
+    std::string out;
+    ASSERT_EQ(League(*c.bbs, "status", out), 0) << out;
+    EXPECT_NE(out.find(c.statusSays), std::string::npos) << c.bbs->address << ": " << out;
+    EXPECT_EQ(League(*c.bbs, "run", out), c.code) << c.bbs->address << ": " << out;
+    EXPECT_NE(out.find(c.runSays), std::string::npos) << c.bbs->address << ": " << out;
+  }
+  Take(alpha);
+  for (int round = 0; round < 2; round++) {
+    Run(alpha);
+    for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+    Run(hub);
+    EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{}) << round;
+  }
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("77:1/2           Alpha BBS                      last heard "), std::string::npos) << out;
+  EXPECT_EQ(out.find("sequence 1844674407"), std::string::npos) << out;
+}
+
+// The hub's clock ran a year ahead when it sent a bundle, and then its
+// league-state was lost: the members refuse its bundles by the right
+// clock, until its sysop gives it back its last bundle from a member.
+TEST_F(LeagueE2e, AHubThatLostItsStateTakesItsLastBundleBack) {
+  Round();
+  const uint64_t ahead = static_cast<uint64_t>(std::time(nullptr)) + 365 * 86400;
+  LeagueBundle then;
+  std::string why;
+  ASSERT_TRUE(LeagueBundleDecode(reinterpret_cast<const uint8_t*>(lastBundle.data()), lastBundle.size(), then, why))
+      << why;
+  then.sequence = ahead;
+  then.created = static_cast<int64_t>(ahead);
+  std::vector<uint8_t> bytes = LeagueBundleEncode("SNAKE", then, KeyOf(hub));
+  for (Bbs* m : {&alpha, &bravo, &charlie}) {
+    Deliver(*m, "then.tzl", std::string(bytes.begin(), bytes.end()));
+    Run(*m);
+  }
+  fs::remove_all(hub.Path("league-state"));
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("tazvik-league resume FILE"), std::string::npos) << out;
+  alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}}));
+  Round();
+  EXPECT_NE(alpha.dir.Read("Tazvik.Log").find("not above the last one kept (" + std::to_string(ahead) +
+                                               "); a hub whose league-state was lost takes it back with "
+                                               "tazvik-league resume"),
+            std::string::npos)
+      << alpha.dir.Read("Tazvik.Log");
+  EXPECT_EQ(alpha.dir.Read("Tazvik-league.txt").find("990"), std::string::npos);
+
+  struct Case {
+    const Bbs* bbs;
+    std::string file;
+    int code;
+    std::string says;
+  } cases[] = {
+      {&alpha, alpha.Path("league-state/bundle.tzl"), 1, "a member needs no resume"},
+      {&hub, alpha.Path("league.key"), 1, "not a packet of league SNAKE"},
+      {&hub, alpha.Path("nothing.tzl"), 1, "cannot be read"},
+      {&hub, alpha.Path("league-state/bundle.tzl"), 0, "bundle sequence " + std::to_string(ahead) + " taken back"},
+      {&hub, bravo.Path("league-state/bundle.tzl"), 0, "is not older: nothing taken"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(League(*c.bbs, "resume " + Quote(c.file), out), c.code) << c.file << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.file << ": " << out;
+  }
+  Round();
+  const std::string after = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(after.find(" 1.        990  Ann"), std::string::npos) << after;
+  for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), after) << b->address;
 }
 
 // A configuration fault: one line naming the file, the line and what is

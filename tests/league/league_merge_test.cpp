@@ -91,6 +91,7 @@ TEST(LeagueMerge, HubRefusesEveryBadPacketAndChangesNothing) {
       {"B pretending to be A", Packet(kA, 6, {900}, kBKeys), "not signed with 77:1/2's key"},
       {"a replayed old packet", Packet(kA, 4, {900}, kAKeys), "sequence 4, not above the last one kept (5)"},
       {"the same sequence again", Packet(kA, 5, {900}, kAKeys), "sequence 5, not above the last one kept (5)"},
+      {"a sequence past the ceiling", Packet(kA, UINT64_MAX, {900}, kAKeys), "above the highest a packet may carry"},
       {"another season", Packet(kA, 6, {900}, kAKeys, 2), "for season 2, the league is in season 1"},
       {"not in the roster", Packet(kStranger, 6, {900}, kOtherKeys), "77:1/9, which is not in the roster"},
       {"posing as the hub", Packet(kHub, 6, {900}, kHubKeys), "claims to come from this hub"},
@@ -167,6 +168,268 @@ TEST(LeagueMerge, MemberKeepsTheKeysItHasSeen) {
   memcpy(swapped[0].key, kOtherKeys.publicKey, kLeagueKeyBytes);  // B's key
   EXPECT_FALSE(LeagueMemberTake(state, Bundle(11, {Packet(kB, 1, {5000}, kOtherKeys)}, swapped), why));
   EXPECT_NE(why.find("changes the key of 77:1/3"), std::string::npos) << why;
+}
+
+std::vector<LeagueRosterMember> Without(const LeagueAddress& gone) {
+  std::vector<LeagueRosterMember> roster = Roster();
+  roster.erase(std::remove_if(roster.begin(), roster.end(), [&](const LeagueRosterMember& m) { return m.address == gone; }),
+               roster.end());
+  return roster;
+}
+
+std::vector<LeagueRosterMember> KeyedBy(const LeagueAddress& who, const LeagueKeyPair& keys) {
+  std::vector<LeagueRosterMember> roster = Roster();
+  for (LeagueRosterMember& m : roster) {
+    if (m.address == who) memcpy(m.key, keys.publicKey, kLeagueKeyBytes);
+  }
+  return roster;
+}
+
+bool SamePins(const LeagueState& x, const LeagueState& y) {
+  if (x.pins.size() != y.pins.size()) return false;
+  for (const auto& [address, pin] : x.pins) {
+    auto other = y.pins.find(address);
+    if (other == y.pins.end() || other->second.sequence != pin.sequence ||
+        memcmp(other->second.key, pin.key, kLeagueKeyBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A member fed bundles in turn: the last one is refused whole, with its
+// reason, leaving bundle, standings and pins as they were; or taken. A key
+// once taken and a sequence once reached hold even for a BBS that left the
+// roster in between.
+TEST(LeagueMerge, MemberNeverLetsAKeyChangeOrAPacketGoBack) {
+  const std::vector<uint8_t> a = Packet(kA, 5, {100}, kAKeys), b = Packet(kB, 5, {200}, kBKeys),
+                             hub = Packet(kHub, 5, {300}, kHubKeys);
+  const std::vector<uint8_t> forgedB = Packet(kB, 9, {5000}, kHubKeys);  // the hub's row passed off as B's
+  struct Case {
+    const char* label;
+    std::vector<std::vector<uint8_t>> before;
+    std::vector<uint8_t> last;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"B dropped, then listed under the hub's key with a forged row",
+       {Bundle(10, {a, b}), Bundle(11, {a}, Without(kB))}, Bundle(12, {a, forgedB}, KeyedBy(kB, kHubKeys)),
+       "changes the key of 77:1/3"},
+      {"B dropped twice over, then listed under another key",
+       {Bundle(10, {a, b}), Bundle(11, {a}, Without(kB)), Bundle(12, {a}, Without(kB))},
+       Bundle(13, {a, Packet(kB, 1, {5000}, kOtherKeys)}, KeyedBy(kB, kOtherKeys)), "changes the key of 77:1/3"},
+      {"B's key swapped while listed", {Bundle(10, {a, b})}, Bundle(11, {a, forgedB}, KeyedBy(kB, kHubKeys)),
+       "changes the key of 77:1/3"},
+      {"B's older packet", {Bundle(10, {a, b})}, Bundle(11, {a, Packet(kB, 4, {900}, kBKeys)}),
+       "carrying 77:1/3's packet with sequence 4, older than sequence 5 taken before"},
+      {"B dropped, then back with its older packet", {Bundle(10, {a, b}), Bundle(11, {a}, Without(kB))},
+       Bundle(12, {a, Packet(kB, 4, {900}, kBKeys)}), "77:1/3's packet with sequence 4, older than sequence 5"},
+      {"B's packet left out, then its older one", {Bundle(10, {a, b}), Bundle(11, {a})},
+       Bundle(12, {a, Packet(kB, 4, {900}, kBKeys)}), "77:1/3's packet with sequence 4, older than sequence 5"},
+      {"this BBS's own older packet", {Bundle(10, {a, b})}, Bundle(11, {Packet(kA, 4, {900}, kAKeys), b}),
+       "77:1/2's packet with sequence 4, older"},
+      {"the hub's own older packet", {Bundle(10, {a, b, hub})}, Bundle(11, {a, b, Packet(kHub, 4, {900}, kHubKeys)}),
+       "77:1/1's packet with sequence 4, older"},
+      {"a new season with B's older packet", {Bundle(10, {a, b})},
+       Bundle(11, {Packet(kB, 4, {900}, kBKeys, 2)}, Roster(), kHubKeys, 2), "77:1/3's packet with sequence 4, older"},
+      {"B's packet past the ceiling", {Bundle(10, {a, b})}, Bundle(11, {a, Packet(kB, UINT64_MAX, {900}, kBKeys)}),
+       "above the highest a packet may carry"},
+      {"a bundle past the ceiling", {Bundle(10, {a, b})}, Bundle(UINT64_MAX, {a, b}), "above the highest"},
+      {"B dropped, then back under its own key with a newer packet", {Bundle(10, {a, b}), Bundle(11, {a}, Without(kB))},
+       Bundle(12, {a, Packet(kB, 6, {300}, kBKeys)}), nullptr},
+      {"the same packets again", {Bundle(10, {a, b})}, Bundle(11, {a, b}), nullptr},
+      {"B's packet left out", {Bundle(10, {a, b})}, Bundle(11, {a}), nullptr},
+  };
+  for (const Case& c : cases) {
+    LeagueState state = MemberState();
+    std::string why;
+    for (const std::vector<uint8_t>& bundle : c.before) ASSERT_TRUE(LeagueMemberTake(state, bundle, why)) << c.label << ": " << why;
+    const LeagueState before = state;
+    if (!c.why) {
+      EXPECT_TRUE(LeagueMemberTake(state, c.last, why)) << c.label << ": " << why;
+      continue;
+    }
+    EXPECT_FALSE(LeagueMemberTake(state, c.last, why)) << c.label;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.label << ": " << why;
+    EXPECT_EQ(state.bundleSequence, before.bundleSequence) << c.label;
+    EXPECT_EQ(Standings(state), Standings(before)) << c.label;
+    EXPECT_TRUE(SamePins(state, before)) << c.label;
+  }
+}
+
+// A lost key is replaced by the member's sysop alone; the pin it sets
+// wins over the roster of the bundle the member kept, and the new key's
+// sequences start afresh.
+TEST(LeagueMerge, OnlyTheSysopReplacesAKey) {
+  LeagueState state = MemberState();
+  std::string why;
+  ASSERT_TRUE(LeagueMemberTake(state, Bundle(10, {Packet(kB, 500, {200}, kBKeys)}), why)) << why;
+  const std::vector<uint8_t> rekeyed = Bundle(11, {Packet(kB, 1, {250}, kOtherKeys)}, KeyedBy(kB, kOtherKeys));
+  EXPECT_FALSE(LeagueMemberTake(state, rekeyed, why));
+  LeagueStateTrust(state, kB, kOtherKeys.publicKey);
+  EXPECT_EQ(state.pins.at(kB).sequence, 0u);
+  // The next pass starts from the pins and the kept bundle, old key and all.
+  LeagueState next = MemberState();
+  next.pins = state.pins;
+  ASSERT_TRUE(LeagueMemberRestore(next, state.bundle));
+  EXPECT_EQ(memcmp(next.pins.at(kB).key, kOtherKeys.publicKey, kLeagueKeyBytes), 0);
+  EXPECT_TRUE(LeagueMemberTake(next, rekeyed, why)) << why;
+  EXPECT_EQ(next.pins.at(kB).sequence, 1u);
+  // Trusting the key it already has changes nothing.
+  LeagueStateTrust(next, kB, kOtherKeys.publicKey);
+  EXPECT_EQ(next.pins.at(kB).sequence, 1u);
+}
+
+// A hub holding A's packet 5; the roster changes, then one packet comes.
+TEST(LeagueMerge, HubNeverTakesBackAnOlderPacket) {
+  struct Case {
+    const char* label;
+    std::vector<LeagueRosterMember> between, after;  // league.ini's rosters after A's packet 5
+    std::vector<uint8_t> packet;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"A off the roster and back, its packet 4 replayed", Without(kA), Roster(), Packet(kA, 4, {900}, kAKeys),
+       "sequence 4, not above the last one kept (5)"},
+      {"A off the roster and back, its packet 5 again", Without(kA), Roster(), Packet(kA, 5, {900}, kAKeys),
+       "sequence 5, not above the last one kept (5)"},
+      {"A off the roster and back, its packet 6", Without(kA), Roster(), Packet(kA, 6, {900}, kAKeys), nullptr},
+      {"A's key replaced in league.ini: a new sender", Without(kA), KeyedBy(kA, kOtherKeys),
+       Packet(kA, 1, {900}, kOtherKeys), nullptr},
+      {"A's key replaced in league.ini and back: the old key's mark holds", KeyedBy(kA, kOtherKeys), Roster(),
+       Packet(kA, 4, {900}, kAKeys), "sequence 4, not above the last one kept (5)"},
+  };
+  for (const Case& c : cases) {
+    LeagueState state = HubState();
+    std::string why;
+    ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 5, {100}, kAKeys), why)) << why;
+    LeagueStateSetRoster(state, 1, c.between);
+    LeagueStateSetRoster(state, 1, c.after);
+    EXPECT_EQ(LeagueHubTake(state, c.packet, why), c.why == nullptr) << c.label << ": " << why;
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.label << ": " << why;
+    }
+  }
+}
+
+// A hub given a new key for A in league.ini keeps only what its roster
+// still vouches for: A's packet under the old key stays behind, so the
+// members that trusted the new key take the next bundle; the others stay.
+TEST(LeagueMerge, HubKeepsOnlyPacketsItsRosterVouchesFor) {
+  struct Case {
+    const char* label;
+    std::vector<LeagueRosterMember> roster;
+    bool keepsA;
+  } cases[] = {
+      {"the same keys", Roster(), true},
+      {"A's key replaced", KeyedBy(kA, kOtherKeys), false},
+      {"B's key replaced", KeyedBy(kB, kOtherKeys), true},
+      {"A gone", Without(kA), false},
+  };
+  LeagueState sent = HubState();
+  std::string why;
+  ASSERT_TRUE(LeagueHubTake(sent, Packet(kA, 5, {100}, kAKeys), why)) << why;
+  LeagueBundle b = LeagueStateBundle(sent);
+  b.sequence = 30;
+  const std::vector<uint8_t> bundle = LeagueBundleEncode("SNAKE", b, kHubKeys);
+  for (const Case& c : cases) {
+    LeagueState state = HubState();
+    LeagueStateSetRoster(state, 1, c.roster);
+    LeagueBundle previous;
+    ASSERT_TRUE(LeagueHubRestore(state, bundle, previous)) << c.label;
+    EXPECT_EQ(state.held.count(kA), c.keepsA ? 1u : 0u) << c.label;
+  }
+}
+
+// A sender's next sequence: above its last, never below the clock, and
+// never past the ceiling, so that no packet leaves a sender without room.
+TEST(LeagueMerge, SequencesGoOnBelowTheCeiling) {
+  const int64_t now = 1700000000;
+  struct Case {
+    const char* label;
+    uint64_t last;
+    int64_t now;
+    uint64_t next;  // 0: refused
+  } cases[] = {
+      {"none yet: the clock", 0, now, 1700000000},
+      {"the clock behind the last", 2000000000, now, 2000000001},
+      {"the clock ahead of the last", 5, now, 1700000000},
+      {"a clock before 1970", 5, -1, 6},
+      {"a clock past the year 9999", 5, kLeagueClockMax + 1, 6},
+      {"the clock at the year 9999", 5, kLeagueClockMax, kLeagueClockMax},
+      {"a last of 2^64-1, never taken by anybody", UINT64_MAX, now, 1700000000},
+      {"a last just above the ceiling", kLeagueSequenceMax + 1, now, 1700000000},
+      {"a last just below the ceiling", kLeagueSequenceMax - 1, now, kLeagueSequenceMax},
+      {"a last at the ceiling", kLeagueSequenceMax, now, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t next = 0;
+    std::string why;
+    EXPECT_EQ(LeagueNextSequence(c.last, c.now, next, why), c.next != 0) << c.label;
+    if (c.next) {
+      EXPECT_EQ(next, c.next) << c.label;
+    } else {
+      EXPECT_NE(why.find("the highest a packet may carry"), std::string::npos) << c.label << ": " << why;
+    }
+  }
+}
+
+// A BBS whose clock once ran a year ahead and whose league-state was lost
+// goes on above what it sent then: a member from its own packet in the
+// hub's bundle, a hub from its last bundle, given back by a member.
+TEST(LeagueMerge, ABbsThatLostItsStateGoesOnAboveWhatItSent) {
+  const uint64_t ahead = 1700000000 + 365 * 86400;
+  struct Case {
+    const char* label;
+    bool hub;
+    std::vector<std::vector<uint8_t>> bundle;  // the packets of the bundle taken (member) or given back (hub)
+    uint64_t kept;                             // own.tzl's sequence, 0 when lost
+    uint64_t last;
+  } cases[] = {
+      {"member, state lost", false, {Packet(kA, ahead, {100}, kAKeys)}, 0, ahead},
+      {"member, own.tzl above the hub's", false, {Packet(kA, ahead, {100}, kAKeys)}, ahead + 3, ahead + 3},
+      {"member, nothing of its own in the bundle", false, {Packet(kB, ahead, {100}, kBKeys)}, 0, 0},
+      {"hub, state lost", true, {Packet(kHub, ahead, {100}, kHubKeys), Packet(kA, 7, {100}, kAKeys)}, 0, ahead},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    LeagueState state = c.hub ? HubState() : MemberState();
+    const std::vector<uint8_t> bundle = Bundle(ahead, c.bundle);
+    if (c.hub) {
+      LeagueBundle given;
+      ASSERT_TRUE(LeagueHubOwnBundle(state, bundle, given, why)) << c.label << ": " << why;
+      EXPECT_EQ(given.sequence, ahead) << c.label;
+      ASSERT_TRUE(LeagueHubRestore(state, bundle, given)) << c.label;
+    } else {
+      ASSERT_TRUE(LeagueMemberTake(state, bundle, why)) << c.label << ": " << why;
+    }
+    EXPECT_EQ(LeagueOwnLast(state, c.kept), c.last) << c.label;
+    uint64_t next = 0;
+    ASSERT_TRUE(LeagueNextSequence(LeagueOwnLast(state, c.kept), 1700000000, next, why)) << c.label;
+    EXPECT_GT(next, c.last) << c.label;
+  }
+}
+
+// What a hub takes back as its own bundle: signed by its key, from its
+// address, of its league.
+TEST(LeagueMerge, HubTakesBackOnlyItsOwnBundle) {
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> packet;
+    const char* why;  // nullptr: taken
+  } cases[] = {
+      {"its own", Bundle(40, {}), nullptr},
+      {"signed with another key", Bundle(40, {}, Roster(), kOtherKeys), "not signed with this hub's key"},
+      {"from another address", Bundle(40, {}, Roster(), kHubKeys, 1, kB), "from 77:1/3, this hub is 77:1/1"},
+      {"past the ceiling", Bundle(UINT64_MAX, {}), "above the highest"},
+      {"a member's scores", Packet(kA, 5, {1}, kAKeys), "a member's scores"},
+  };
+  for (const Case& c : cases) {
+    LeagueBundle bundle;
+    std::string why;
+    EXPECT_EQ(LeagueHubOwnBundle(HubState(), c.packet, bundle, why), c.why == nullptr) << c.label << ": " << why;
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.label << ": " << why;
+    }
+  }
 }
 
 // State, not events: any order of the same packets, duplicates and late
