@@ -25,7 +25,10 @@ struct LeagueStandings {
   LeagueStandingsEntry entry[kLeaguePlaces];  // entry[0] is place 1
 };
 
-// The file's bytes.
+// The file's bytes; control bytes in the texts are written as blanks, so
+// no byte of a name can make a line of its own.
 std::string LeagueTableData(const LeagueStandings& standings);
-// Reads the file at path; false when it is missing or malformed.
+// Reads the file at path; false when it is missing or malformed: anything
+// but exactly the lines above, each ending in CR LF, a control byte
+// anywhere else, a text too long or a number that is not all digits.
 bool LeagueTableRead(const char* path, LeagueStandings& standings);
