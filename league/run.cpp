@@ -365,9 +365,7 @@ static std::string UtcText(int64_t t) {
   return out;
 }
 
-// Code page 437 lines for the sysop's terminal: UTF-8, LF line ends, no
-// control byte (the lines are printable already; a stray one is dropped).
-static std::string TerminalText(const std::string& cp437) {
+std::string LeagueTerminalText(const std::string& cp437) {
   std::string out;
   size_t from = 0;
   while (from < cp437.size()) {
@@ -381,6 +379,14 @@ static std::string TerminalText(const std::string& cp437) {
     from = end + 2;
   }
   return out;
+}
+
+std::string LeagueStatusMember(const LeagueRosterMember& member, const std::string& heard) {
+  const Text30 bbs = TextPrintable(member.bbs);
+  std::string address = LeagueAddressText(member.address);
+  address.resize(std::max<size_t>(address.size(), 16), ' ');
+  return "  " + address + " " + ConsoleUtf8(bbs.ch, bbs.len) +
+         std::string(static_cast<size_t>(Text30::Capacity() - bbs.len), ' ') + " " + LeagueTerminalText(heard);
 }
 
 int LeagueCommandStatus(const std::string& configPath) {
@@ -411,14 +417,12 @@ int LeagueCommandStatus(const std::string& configPath) {
                             ? "not heard from"
                             : "last heard " + UtcText(held->second.scores.created) + ", sequence " +
                                   std::to_string(held->second.scores.sequence);
-    const Text30 bbs = TextPrintable(m.bbs);
-    std::printf("  %-16s %s%s %s\n", LeagueAddressText(m.address).c_str(), ConsoleUtf8(bbs.ch, bbs.len).c_str(),
-                std::string(static_cast<size_t>(Text30::Capacity() - bbs.len), ' ').c_str(), heard.c_str());
+    std::printf("%s", LeagueStatusMember(m, heard).c_str());
   }
   if (state.season > 0) {
     LeagueStandings standings;
     LeagueStandingsCompute(state, standings);
-    std::printf("\n%s", TerminalText(LeagueStandingsText(standings)).c_str());
+    std::printf("\n%s", LeagueTerminalText(LeagueStandingsText(standings)).c_str());
   }
   return 0;
 }

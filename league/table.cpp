@@ -75,8 +75,13 @@ bool LeagueTableRead(const char* path, LeagueStandings& s) {
   uint8_t bytes[kMaxBytes + 1];
   const int count = RtReadBlock(file, bytes, sizeof bytes);
   RtClose(file);
+  return LeagueTableParse(bytes, static_cast<size_t>(count), s);
+}
+
+bool LeagueTableParse(const uint8_t* bytes, size_t count, LeagueStandings& s) {
+  s = LeagueStandings{};
   TableLines lines;
-  if (count > kMaxBytes || !SplitLines(bytes, count, lines)) return false;
+  if (count > kMaxBytes || !SplitLines(bytes, static_cast<int>(count), lines)) return false;
   int32_t season = 0;
   bool ok = TextLine(lines, 0, s.league) && NumberLine(lines, 1, season) && season > 0;
   s.season = static_cast<uint32_t>(season);

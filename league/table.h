@@ -4,6 +4,7 @@
 // season, then for each of the fifteen places its score, the player's name
 // and the BBS's name (an empty place: 0 and two empty lines).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,3 +33,5 @@ std::string LeagueTableData(const LeagueStandings& standings);
 // but exactly the lines above, each ending in CR LF, a control byte
 // anywhere else, a text too long or a number that is not all digits.
 bool LeagueTableRead(const char* path, LeagueStandings& standings);
+// The same over the file's bytes.
+bool LeagueTableParse(const uint8_t* bytes, size_t count, LeagueStandings& standings);
