@@ -1,13 +1,15 @@
 // What another BBS wrote reaches no terminal as a code and no file as a
 // line of its own: every hostile name is shown with blanks for its control
 // bytes, the same in the door's screen, the .ans, .txt, .html and .dat;
-// the door's data file is read strictly, so nothing but the writer's own
-// lines can make a row.
+// status prints them as UTF-8 lines; the door's data file is read
+// strictly, so nothing but the writer's own lines can make a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "door/door.h"
+#include "league/run.h"
 #include "league/screen.h"
 #include "league/standings.h"
 #include "tests/support/harness.h"
@@ -66,6 +68,20 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     EXPECT_EQ(LeagueStandingsAns(raw, dir.path), LeagueStandingsAns(shown, dir.path)) << c.label;
     EXPECT_EQ(LeagueStandingsHtml(raw, dir.path), LeagueStandingsHtml(shown, dir.path)) << c.label;
     EXPECT_EQ(Drawn(raw), Drawn(shown)) << c.label;
+
+    // status, on the sysop's terminal: UTF-8 lines, the names printable.
+    const std::string status = LeagueTerminalText(text);
+    EXPECT_EQ(status, LeagueTerminalText(LeagueStandingsText(shown))) << c.label;
+    EXPECT_EQ(static_cast<size_t>(std::count(status.begin(), status.end(), '\n')), 2 + kLeaguePlaces) << c.label;
+    LeagueRosterMember member;
+    member.address = LeagueAddress{77, 1, 2, 0};
+    member.bbs = Name(c.bytes);
+    const std::string line = LeagueStatusMember(member, "not heard from");
+    EXPECT_EQ(line, "  77:1/2           " + c.shown + std::string(30 - c.shown.size(), ' ') + " not heard from\n")
+        << c.label;
+    for (const std::string& out : {status, line}) {
+      for (unsigned char b : out) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << c.label << ": " << int(b);
+    }
 
     // The door's data: as many lines as ever, and it reads back as shown.
     const std::string data = LeagueTableData(raw);
