@@ -47,7 +47,7 @@ static bool NumberField(const DropLines& lines, int n, const char* path, int32_t
   if (!field.Empty() && TextToInt32(field.ch, field.len, value, errorPos)) return true;
   char shown[256];
   for (int i = 0; i < field.len; i++) {
-    if (field.ch[i] < ' ' || field.ch[i] == 127) field.ch[i] = '?';
+    if (TextIsControl(field.ch[i])) field.ch[i] = '?';
   }
   TextToCString(field, shown);
   char what[300];

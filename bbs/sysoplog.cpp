@@ -27,7 +27,7 @@ struct LineOut {
   // Bytes from a file or a caller: control bytes are shown as "?" so a
   // line stays one line.
   void PutRaw(const uint8_t* s, int n) {
-    for (int i = 0; i < n && len < size - 3; i++) out[len++] = s[i] < ' ' || s[i] == 127 ? '?' : static_cast<char>(s[i]);
+    for (int i = 0; i < n && len < size - 3; i++) out[len++] = TextIsControl(s[i]) ? '?' : static_cast<char>(s[i]);
   }
   void PutInt(int64_t v, int width = 1) {
     char digits[kRtDecimalMax];

@@ -1,6 +1,7 @@
 // League packets: little-endian integers, length-prefixed texts.
 #include "league/packet.h"
 
+#include <cstdio>
 #include <cstring>
 
 // ---- writing -------------------------------------------------------------
@@ -99,8 +100,8 @@ std::vector<uint8_t> LeagueBundleEncode(const std::string& league, const LeagueB
 // Reads within [pos, end); once anything is short, ok turns false and every
 // later read yields zeros.
 struct Reader {
-  const uint8_t* bytes;
-  size_t end;
+  const uint8_t* bytes = nullptr;
+  size_t end = 0;
   size_t pos = 0;
   bool ok = true;
   bool Take(void* out, size_t n) {
@@ -129,13 +130,24 @@ struct Reader {
     a.zone = U16(), a.net = U16(), a.node = U16(), a.point = U16();
     return a;
   }
-  // A text of at most cap bytes; longer is malformed.
-  bool Text(Text30& t, int cap) {
+  // A text of at most cap bytes; longer is malformed, and so is a control
+  // byte: what another BBS writes must never act on a terminal or split a
+  // line of the door's files.
+  bool Text(Text30& t, int cap, const char* what) {
     uint8_t n = U8();
     if (n > cap) return ok = false;
     t.len = n;
-    return Take(t.ch, n);
+    if (!Take(t.ch, n)) return false;
+    for (int i = 0; i < n; i++) {
+      if (!TextIsControl(t.ch[i])) continue;
+      char hex[8];
+      snprintf(hex, sizeof hex, "0x%02X", t.ch[i]);
+      fault = std::string("malformed: ") + what + " holding the control byte " + hex;
+      return ok = false;
+    }
+    return true;
   }
+  std::string fault;  // a precise reason, when one is known
 };
 
 bool LeagueIdValid(const std::string& id) {
@@ -184,7 +196,7 @@ static bool OpenBody(const uint8_t* bytes, size_t count, LeagueKind kind, Reader
 
 static bool CloseBody(const Reader& r, std::string& why) {
   if (!r.ok) {
-    why = "malformed: cut short or a length out of bounds";
+    why = r.fault.empty() ? "malformed: cut short or a length out of bounds" : r.fault;
     return false;
   }
   if (r.pos != r.end) {
@@ -195,7 +207,7 @@ static bool CloseBody(const Reader& r, std::string& why) {
 }
 
 bool LeagueScoresDecode(const uint8_t* bytes, size_t count, LeagueScores& s, std::string& why) {
-  Reader r{bytes, 0};
+  Reader r;
   if (!OpenBody(bytes, count, kLeagueKindScores, r, why)) return false;
   s = LeagueScores{};
   s.season = r.U32();
@@ -209,13 +221,13 @@ bool LeagueScoresDecode(const uint8_t* bytes, size_t count, LeagueScores& s, std
   }
   for (int i = 0; i < s.count && r.ok; i++) {
     s.entry[i].score = static_cast<int32_t>(r.U32());
-    r.Text(s.entry[i].name, Text30::Capacity());
+    r.Text(s.entry[i].name, Text30::Capacity(), ("the name in place " + std::to_string(i + 1)).c_str());
   }
   return CloseBody(r, why);
 }
 
 bool LeagueBundleDecode(const uint8_t* bytes, size_t count, LeagueBundle& b, std::string& why) {
-  Reader r{bytes, 0};
+  Reader r;
   if (!OpenBody(bytes, count, kLeagueKindBundle, r, why)) return false;
   b = LeagueBundle{};
   b.season = r.U32();
@@ -230,7 +242,7 @@ bool LeagueBundleDecode(const uint8_t* bytes, size_t count, LeagueBundle& b, std
   b.roster.resize(members);
   for (size_t i = 0; i < members && r.ok; i++) {
     b.roster[i].address = r.Address();
-    r.Text(b.roster[i].bbs, kLeagueBbsMax);
+    r.Text(b.roster[i].bbs, kLeagueBbsMax, ("the BBS name of roster entry " + std::to_string(i + 1)).c_str());
     r.Take(b.roster[i].key, kLeagueKeyBytes);
   }
   size_t packets = r.U16();

@@ -5,8 +5,10 @@
 //   bundle  the hub's roster and season plus the latest scores packet of
 //           every member, each still as its sender signed it; the whole
 //           bundle signed by the hub
-// Encoding and decoding only: decoding checks the structure and every
-// bound, never a signature or whether the sender may send (league/merge).
+// Encoding and decoding only: decoding checks the structure, every bound
+// and that no name holds a control byte (names are text to be shown on
+// other BBSes, never codes), never a signature or whether the sender may
+// send (league/merge).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/html.h"
 #include "game/highscore.h"
 #include "league/inbound.h"
 #include "league/mail.h"
@@ -114,7 +115,7 @@ static void Log(const LeagueConfig& config, const std::string& what) {
   std::string line = std::string(stamp) + " league " + config.id + " pid " + std::to_string(OsProcessId()) + " " +
                      what;
   for (char& c : line) {
-    if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+    if (TextIsControl(static_cast<uint8_t>(c))) c = '?';
   }
   line += "\r\n";
   RtAppend(In(config.doorDir, "Tazvik.Log").c_str(), line.data(), line.size());
@@ -258,8 +259,16 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   own.season = config.isHub ? config.season : state.season ? state.season : 1;
   own.sender = config.address;
   own.created = now;
-  for (const HighScoreEntry& e : table.entry) {
-    if (e.score > 0 && own.count < kLeagueEntries) own.entry[own.count++] = LeagueEntry{e.score, e.name};
+  for (int place = 0; place < kHighScoreEntries; place++) {
+    const HighScoreEntry& e = table.entry[place];
+    if (e.score <= 0 || own.count >= kLeagueEntries) continue;
+    // The door never writes one, but a sysop's editor can: every BBS
+    // would refuse the packet, so the name goes out printable.
+    if (TextHasControl(e.name)) {
+      Log(config, In(config.doorDir, "Tazvik.HiS") + " place " + std::to_string(place + 1) +
+                      ": control bytes in the name, sent as blanks");
+    }
+    own.entry[own.count++] = LeagueEntry{e.score, TextPrintable(e.name)};
   }
   const std::string ownPath = In(stateDir, kOwnFile);
   LeagueScores last;
@@ -498,8 +507,8 @@ static std::string AheadOfClock(uint64_t sequence, int64_t created, int64_t now)
 static void PrintSequences(const LeagueConfig& config, const LeagueState& state, const std::string& stateDir,
                            bool haveBundle, const std::vector<uint8_t>& bundleBytes) {
   const int64_t now = OsUnixTime();
-  LeagueScores last;
-  const uint64_t kept = LastOwn(In(stateDir, kOwnFile), last) ? last.sequence : 0;
+  LeagueScores mine;
+  const uint64_t kept = LastOwn(In(stateDir, kOwnFile), mine) ? mine.sequence : 0;
   const uint64_t last = LeagueOwnLast(state, kept);
   uint64_t next = 0;
   std::string why;
@@ -536,6 +545,30 @@ static void PrintSequences(const LeagueConfig& config, const LeagueState& state,
   }
 }
 
+std::string LeagueTerminalText(const std::string& cp437) {
+  std::string out;
+  size_t from = 0;
+  while (from < cp437.size()) {
+    size_t end = cp437.find("\r\n", from);
+    if (end == std::string::npos) end = cp437.size();
+    std::string line;
+    for (size_t i = from; i < end; i++) {
+      if (!TextIsControl(static_cast<uint8_t>(cp437[i]))) line += cp437[i];
+    }
+    out += ConsoleUtf8(reinterpret_cast<const uint8_t*>(line.data()), line.size()) + "\n";
+    from = end + 2;
+  }
+  return out;
+}
+
+std::string LeagueStatusMember(const LeagueRosterMember& member, const std::string& heard) {
+  const Text30 bbs = TextPrintable(member.bbs);
+  std::string address = LeagueAddressText(member.address);
+  address.resize(std::max<size_t>(address.size(), 16), ' ');
+  return "  " + address + " " + ConsoleUtf8(bbs.ch, bbs.len) +
+         std::string(static_cast<size_t>(Text30::Capacity() - bbs.len), ' ') + " " + LeagueTerminalText(heard);
+}
+
 int LeagueCommandStatus(const std::string& configPath) {
   LeagueConfig config;
   LeagueKeyPair key;
@@ -565,15 +598,12 @@ int LeagueCommandStatus(const std::string& configPath) {
     if (held != state.held.end()) {
       heard += AheadOfClock(held->second.scores.sequence, held->second.scores.created, OsUnixTime());
     }
-    std::printf("  %-16s %-30.*s %s\n", LeagueAddressText(m.address).c_str(), m.bbs.len,
-                reinterpret_cast<const char*>(m.bbs.ch), heard.c_str());
+    std::printf("%s", LeagueStatusMember(m, heard).c_str());
   }
   if (state.season > 0) {
     LeagueStandings standings;
     LeagueStandingsCompute(state, standings);
-    std::string text = LeagueStandingsText(standings);
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    std::printf("\n%s", text.c_str());
+    std::printf("\n%s", LeagueTerminalText(LeagueStandingsText(standings)).c_str());
   }
   return 0;
 }

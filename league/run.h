@@ -22,6 +22,7 @@
 
 #include "league/config.h"
 #include "league/keys.h"
+#include "league/packet.h"
 
 struct LeagueRunReport {
   int taken = 0;      // packets merged
@@ -51,3 +52,9 @@ int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFil
 int LeagueCommandPubkey(const std::string& configPath, const std::string& keyFile);
 int LeagueCommandRun(const std::string& configPath);
 int LeagueCommandStatus(const std::string& configPath);
+// What status prints goes to the sysop's terminal: code page 437 as UTF-8,
+// LF line ends, never a control byte.
+//   a text of CR LF lines
+std::string LeagueTerminalText(const std::string& cp437);
+//   a roster member's line: address, BBS name, what is known of it
+std::string LeagueStatusMember(const LeagueRosterMember& member, const std::string& heard);

@@ -14,17 +14,18 @@ static_assert(kAreaLeagueNameColumn + Text30::Capacity() < kAreaLeagueBbsColumn,
 static_assert(kAreaLeagueBbsColumn + Text30::Capacity() - 1 == kAreaLeagueEntries.right, "the longest BBS fits");
 static_assert(kAreaLeagueTitle.right - kAreaLeagueTitle.left + 1 == 34, "\"League XXXXXXXX, season 2147483647\"");
 
+// Names come from other BBSes: drawn printable whatever the file held.
 static void DrawPlace(int place, const LeagueStandingsEntry& e) {
   const int16_t row = static_cast<int16_t>(kAreaLeagueEntries.top + place - 1);
   DoorSetColor(place % 2 == 1 ? kColorEntryOdd : kColorEntryEven);
   if (e.score > 0) HighScoreDrawScore(e.score, kAreaLeagueScoreEnd, kAreaLeagueEntries.left, row);
   if (!e.name.Empty()) {
     DoorGotoXY(kAreaLeagueNameColumn, row);
-    DoorWrite(e.name);
+    DoorWrite(TextPrintable(e.name));
   }
   if (!e.bbs.Empty()) {
     DoorGotoXY(kAreaLeagueBbsColumn, row);
-    DoorWrite(e.bbs);
+    DoorWrite(TextPrintable(e.bbs));
   }
 }
 
@@ -34,7 +35,7 @@ void LeagueDrawEntries(const LeagueStandings& standings) {
 
 void LeagueDrawTitle(const LeagueStandings& standings) {
   Text title("League ");
-  title.Append(standings.league);
+  title.Append(TextPrintable(standings.league));
   title.Append(", season ");
   title.Append(NumberText(static_cast<int32_t>(standings.season)));
   const int width = kAreaLeagueTitle.right - kAreaLeagueTitle.left + 1;

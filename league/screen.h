@@ -8,7 +8,8 @@
 #include "league/table.h"
 
 // The places over kAreaLeagueEntries; the league and its season centred
-// over kAreaLeagueTitle. The bulletins draw the same.
+// over kAreaLeagueTitle, every text printable whatever it holds. The
+// bulletins draw the same.
 void LeagueDrawEntries(const LeagueStandings& standings);
 void LeagueDrawTitle(const LeagueStandings& standings);
 // The whole step, for the game's hook after the hall of fame.

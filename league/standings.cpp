@@ -40,13 +40,21 @@ void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& out) {
   size_t shown = std::min(all.size(), static_cast<size_t>(kLeaguePlaces));
   std::partial_sort(all.begin(), all.begin() + static_cast<long>(shown), all.end(), Before);
   for (size_t i = 0; i < shown; i++) {
-    out.entry[i] = LeagueStandingsEntry{all[i].score, all[i].entry->name, all[i].member->bbs};
+    out.entry[i] = LeagueStandingsEntry{all[i].score, TextPrintable(all[i].entry->name),
+                                        TextPrintable(all[i].member->bbs)};
   }
 }
 
 static std::string Title(const LeagueStandings& s) {
-  return "Tazvik league " + std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len) + ", season " +
+  const Text20 league = TextPrintable(s.league);
+  return "Tazvik league " + std::string(reinterpret_cast<const char*>(league.ch), league.len) + ", season " +
          std::to_string(s.season);
+}
+
+template <int C>
+static std::string HtmlText(const TextN<C>& text) {
+  const TextN<C> shown = TextPrintable(text);
+  return ConsoleHtmlEscape(ConsoleUtf8(shown.ch, shown.len));
 }
 
 std::string LeagueStandingsText(const LeagueStandings& s) {
@@ -83,8 +91,7 @@ static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
     const LeagueStandingsEntry& e = s.entry[i];
     if (e.score <= 0) continue;
     out += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + std::to_string(e.score) + "</td><td>" +
-           ConsoleHtmlEscape(ConsoleUtf8(e.name.ch, e.name.len)) + "</td><td>" +
-           ConsoleHtmlEscape(ConsoleUtf8(e.bbs.ch, e.bbs.len)) + "</td></tr>\n";
+           HtmlText(e.name) + "</td><td>" + HtmlText(e.bbs) + "</td></tr>\n";
   }
   return out + "</table>\n" + ConsoleHtmlPageEnd();
 }

@@ -3,7 +3,8 @@
 // BBS's address, then the place in that BBS's own table), so every BBS
 // holding the same packets writes the same bytes, whatever the order they
 // came in. The files show only what the packets and the roster say: the
-// league id, the season, the places; no local time or local text.
+// league id, the season, the places; no local time or local text. Every
+// name is shown printable (a control byte as a blank), in every file alike.
 //   Tazvik-league.ans   the "Tazvik.Lea" screen with the places over it
 //   Tazvik-league.txt   the list alone, code page 437, CR LF line ends
 //   Tazvik-league.html  one self-contained UTF-8 page

@@ -4,6 +4,7 @@
 // season, then for each of the fifteen places its score, the player's name
 // and the BBS's name (an empty place: 0 and two empty lines).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +26,12 @@ struct LeagueStandings {
   LeagueStandingsEntry entry[kLeaguePlaces];  // entry[0] is place 1
 };
 
-// The file's bytes.
+// The file's bytes; control bytes in the texts are written as blanks, so
+// no byte of a name can make a line of its own.
 std::string LeagueTableData(const LeagueStandings& standings);
-// Reads the file at path; false when it is missing or malformed.
+// Reads the file at path; false when it is missing or malformed: anything
+// but exactly the lines above, each ending in CR LF, a control byte
+// anywhere else, a text too long or a number that is not all digits.
 bool LeagueTableRead(const char* path, LeagueStandings& standings);
+// The same over the file's bytes.
+bool LeagueTableParse(const uint8_t* bytes, size_t count, LeagueStandings& standings);

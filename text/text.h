@@ -1,9 +1,12 @@
 // Length-prefixed 8-bit texts (code page 437) and the text helpers:
-// number conversion, filling to a width and case folding. A text holds at
+// number conversion, filling to a width, case folding and the one rule
+// for text from outside (a file, another BBS) that goes to a terminal. A text holds at
 // most its capacity; anything longer is cut on assignment.
 #pragma once
 #include <cstdint>
 #include <cstring>
+
+#include "text/codes.h"
 
 template <int Cap>
 struct TextN {
@@ -101,3 +104,22 @@ Text PadBlanks(const Text& text, int width);
 uint8_t UpCaseChar(uint8_t c);
 Text UpCaseText(const Text& text);
 uint8_t LowCaseChar(uint8_t c);
+// The bytes a terminal acts on rather than draws: 0x00-0x1F and DEL.
+constexpr bool TextIsControl(uint8_t c) { return c < 0x20 || c == kDel; }
+template <int C>
+bool TextHasControl(const TextN<C>& text) {
+  for (int i = 0; i < text.len; i++) {
+    if (TextIsControl(text.ch[i])) return true;
+  }
+  return false;
+}
+// Text from outside made printable for a screen or a file: every control
+// byte becomes a blank, so a name stays one name on one line.
+template <int C>
+TextN<C> TextPrintable(const TextN<C>& text) {
+  TextN<C> t(text);
+  for (int i = 0; i < t.len; i++) {
+    if (TextIsControl(t.ch[i])) t.ch[i] = ' ';
+  }
+  return t;
+}

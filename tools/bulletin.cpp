@@ -70,7 +70,6 @@ void BulletinPicture(const HighScoreTable& table, const std::string& dir, Consol
 }
 
 // Bytes a terminal would act on instead of showing.
-static bool IsControl(uint8_t ch) { return ch < 0x20 || ch == kDel; }
 static bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
 // The colour code DoorSetColor sends, which every terminal and the mirror
@@ -91,7 +90,7 @@ std::string BulletinAns(const ConsoleSnapshot& shot) {
     int last = y == kConsoleRows ? kConsoleColumns - 1 : kConsoleColumns;
     auto needed = [&](int x) {
       ConsoleCell c = shot.cells[y - 1][x - 1];
-      return !((IsBlank(c.ch) || IsControl(c.ch)) && ((c.attr ^ cleared) & 0x70) == 0);
+      return !((IsBlank(c.ch) || TextIsControl(c.ch)) && ((c.attr ^ cleared) & 0x70) == 0);
     };
     int first = 1;
     while (first <= last && !needed(first)) first++;
@@ -100,7 +99,7 @@ std::string BulletinAns(const ConsoleSnapshot& shot) {
     out += "\x1b[" + std::to_string(y) + ";" + std::to_string(first) + "H";
     for (int x = first; x <= last; x++) {
       ConsoleCell c = shot.cells[y - 1][x - 1];
-      bool blank = IsBlank(c.ch) || IsControl(c.ch);
+      bool blank = IsBlank(c.ch) || TextIsControl(c.ch);
       // A blank shows only its background.
       if (c.attr != current && !(blank && ((c.attr ^ current) & 0x70) == 0)) {
         out += ColorCode(c.attr);
@@ -114,7 +113,7 @@ std::string BulletinAns(const ConsoleSnapshot& shot) {
 
 std::string BulletinPlain(const uint8_t* bytes, int count) {
   std::string out;
-  for (int i = 0; i < count; i++) out += static_cast<char>(IsControl(bytes[i]) ? ' ' : bytes[i]);
+  for (int i = 0; i < count; i++) out += static_cast<char>(TextIsControl(bytes[i]) ? ' ' : bytes[i]);
   return out;
 }
 

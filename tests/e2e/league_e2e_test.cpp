@@ -17,8 +17,10 @@
 #include "league/merge.h"
 #include "league/packet.h"
 
+#include "league/table.h"
 #include "tests/support/e2e.h"
 #include "tests/support/harness.h"
+#include "tests/support/league.h"
 
 namespace {
 
@@ -471,6 +473,28 @@ TEST_F(LeagueE2e, AHubThatLostItsStateTakesItsLastBundleBack) {
   for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), after) << b->address;
 }
 
+// A name the sysop typed into the table by hand with control bytes in it:
+// sent with blanks for them (every BBS would refuse it otherwise), and the
+// log names the place. status prints code page 437 as UTF-8.
+TEST_F(LeagueE2e, HandTypedControlBytesGoOutPrintable) {
+  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann\x1b[2J\x1b[1;1H PWNED"}, {100, "Abe \xdb\t"}}));
+  Round();
+  EXPECT_FALSE(hub.dir.Exists("quarantine"));
+  const std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find(" 1.        900  Ann [2J [1;1H PWNED"), std::string::npos) << standings;
+  EXPECT_NE(standings.find("100  Abe \xdb "), std::string::npos) << standings;
+  for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), standings) << b->address;
+  const std::string log = alpha.dir.Read("Tazvik.Log");
+  for (const char* line : {"Tazvik.HiS place 1: control bytes in the name, sent as blanks\r\n",
+                           "Tazvik.HiS place 2: control bytes in the name, sent as blanks\r\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  std::string out;
+  ASSERT_EQ(League(charlie, "status", out), 0) << out;
+  EXPECT_NE(out.find("100  Abe \u2588 "), std::string::npos) << out;
+  for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c) << "\n" << out;
+}
+
 // A configuration fault: one line naming the file, the line and what is
 // wrong, exit code 1, nothing written. A second keygen never overwrites.
 TEST_F(LeagueE2e, FaultsWriteNothing) {
@@ -676,7 +700,9 @@ TEST(LeagueDoor, AKeyOnTheStandingsGoesOn) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
-  dir.Write("Tazvik-league.dat", "SNAKE\r\n2\r\n");
+  std::string standings = "SNAKE\r\n2\r\n";
+  for (int i = 0; i < 15; i++) standings += "0\r\n\r\n\r\n";
+  dir.Write("Tazvik-league.dat", standings);
   dir.Write("league.ini", "[league]\n");
   DoorProcess door(dir.path, {"%H"});
   door.Send(kCrashKeys);
@@ -689,6 +715,53 @@ TEST(LeagueDoor, AKeyOnTheStandingsGoesOn) {
   door.Drain(200);
   door.Send(" ");
   EXPECT_EQ(door.Wait(5000), 0);
+}
+
+// Standings holding every hostile name reach the caller in each kind of
+// line as printable text at its place: between the first place and the
+// title nothing but the door's own positions and colours acts on the
+// terminal.
+TEST(LeagueDoor, HostileNamesReachNoCallerAsCodes) {
+  const std::vector<LeagueHostileName> names = LeagueHostileNames();
+  LeagueStandings standings;
+  standings.league = Text20("SNAKE");
+  standings.season = 1;
+  for (size_t i = 0; i < names.size(); i++) {
+    const Text30 name(reinterpret_cast<const uint8_t*>(names[i].bytes.data()), static_cast<int>(names[i].bytes.size()));
+    standings.entry[i] = LeagueStandingsEntry{static_cast<int32_t>(900 - i), name, name};
+  }
+  const std::regex doorCodes("\x1b\\[[0-9;]*[Hm]");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"%H"}, {"%H", "--telnet"}, {"%H", "--utf8"}}) {
+    SCOPED_TRACE(args.back());
+    TempDir dir;
+    MakeGameDir(dir, {"crash"});
+    dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+    dir.Write("Tazvik-league.dat", LeagueTableData(standings));
+    dir.Write("league.ini", "[league]\nid = SNAKE\n");
+    DoorProcess door(dir.path, args);
+    door.Send(kCrashKeys);
+    ASSERT_TRUE(ToNamePrompt(door));
+    door.Send("Ann\r");
+    ASSERT_NE(door.WaitFor("FAME", 5000), std::string::npos);
+    door.Drain(200);
+    const size_t fame = door.received.size();
+    door.Send(" ");
+    const size_t title = door.WaitFor("League SNAKE, season 1", 5000, fame);
+    ASSERT_NE(title, std::string::npos);
+    const size_t first = door.received.find(Esc("[4;7H"), fame);
+    ASSERT_LT(first, title);
+    const std::string drawn = door.received.substr(first, title - first);
+    for (size_t i = 0; i < names.size(); i++) {
+      const std::string row = std::to_string(4 + i);
+      EXPECT_NE(drawn.find(Esc("[" + row + ";12H") + names[i].shown), std::string::npos) << names[i].label << drawn;
+      EXPECT_NE(drawn.find(Esc("[" + row + ";44H") + names[i].shown), std::string::npos) << names[i].label;
+    }
+    const std::string rest = std::regex_replace(drawn, doorCodes, "");
+    for (unsigned char c : rest) EXPECT_FALSE(c < 0x20 || c == 0x7F) << int(c) << " in " << rest;
+    door.Send(" ");
+    EXPECT_EQ(door.Wait(5000), 0);
+  }
 }
 
 }  // namespace

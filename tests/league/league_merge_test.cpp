@@ -432,6 +432,28 @@ TEST(LeagueMerge, HubTakesBackOnlyItsOwnBundle) {
   }
 }
 
+// A bundle of an older season is refused even when everything in it would
+// pass: its packets are of its own season, signed by their senders, and
+// its sequence is above the last.
+TEST(LeagueMerge, MemberRefusesAnOlderSeasonWhosePacketsPass) {
+  LeagueState state = MemberState();
+  std::string why;
+  ASSERT_TRUE(LeagueMemberTake(state, Bundle(10, {Packet(kA, 5, {100}, kAKeys, 2)}, Roster(), kHubKeys, 2), why))
+      << why;
+  const std::string before = Standings(state);
+  const std::vector<uint8_t> older =
+      Bundle(11, {Packet(kA, 6, {900}, kAKeys, 1), Packet(kB, 6, {800}, kBKeys, 1)}, Roster(), kHubKeys, 1);
+  LeagueState fresh = MemberState();
+  ASSERT_TRUE(LeagueMemberTake(fresh, older, why)) << "would pass alone: " << why;
+  EXPECT_FALSE(LeagueMemberTake(state, older, why));
+  EXPECT_EQ(why, "a bundle of season 1, after season 2");
+  EXPECT_EQ(state.season, 2u);
+  EXPECT_EQ(state.bundleSequence, 10u);
+  ASSERT_EQ(state.held.size(), 1u);
+  EXPECT_EQ(state.held.at(kA).scores.sequence, 5u);
+  EXPECT_EQ(Standings(state), before);
+}
+
 // State, not events: any order of the same packets, duplicates and late
 // ones included, leaves the same latest packets and the same standings.
 TEST(LeagueMerge, OrderAndDuplicatesChangeNothing) {
@@ -490,6 +512,50 @@ TEST(LeagueMerge, TiesFollowTheFixedOrder) {
   EXPECT_TRUE(s.entry[2].bbs == "Bravo BBS");
   for (int i = 3; i < kLeaguePlaces; i++) EXPECT_EQ(s.entry[i].score, 40) << i;
   EXPECT_EQ(s.entry[kLeaguePlaces - 1].score, 40);
+}
+
+// Only scores above 0 count: a place of 0 (or less) in a member's table
+// is no place in the league's.
+TEST(LeagueMerge, ScoresOfZeroDoNotCount) {
+  LeagueState state = HubState();
+  std::string why;
+  ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 1, {50, 0}, kAKeys), why)) << why;
+  ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {0, -5}, kBKeys), why)) << why;
+  LeagueStandings s;
+  LeagueStandingsCompute(state, s);
+  EXPECT_EQ(s.entry[0].score, 50);
+  EXPECT_TRUE(s.entry[0].name == "p50");
+  for (int i = 1; i < kLeaguePlaces; i++) {
+    EXPECT_EQ(s.entry[i].score, 0) << i;
+    EXPECT_TRUE(s.entry[i].name.Empty() && s.entry[i].bbs.Empty()) << i;
+  }
+}
+
+// Equal scores of one BBS keep that BBS's own order, whatever their names.
+TEST(LeagueMerge, EqualScoresKeepTheirBbssOrder) {
+  struct Case {
+    const char* label;
+    std::vector<const char*> names;  // in A's own table, all scoring 50
+  } cases[] = {
+      {"against the alphabet", {"Zed", "Max", "Amy"}},
+      {"with the alphabet", {"Amy", "Max", "Zed"}},
+      {"mixed", {"Max", "Zed", "Amy", "Bo"}},
+  };
+  for (const Case& c : cases) {
+    LeagueState state = HubState();
+    LeagueScores scores;
+    scores.season = 1;
+    scores.sender = kA;
+    scores.sequence = 1;
+    for (const char* name : c.names) scores.entry[scores.count++] = LeagueEntry{50, Text30(name)};
+    std::string why;
+    ASSERT_TRUE(LeagueHubTake(state, LeagueScoresEncode("SNAKE", scores, kAKeys), why)) << why;
+    ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {50}, kBKeys), why)) << why;
+    LeagueStandings s;
+    LeagueStandingsCompute(state, s);
+    for (size_t i = 0; i < c.names.size(); i++) EXPECT_TRUE(s.entry[i].name == c.names[i]) << c.label << " " << i;
+    EXPECT_TRUE(s.entry[c.names.size()].bbs == "Bravo BBS") << c.label;
+  }
 }
 
 // A new season or a BBS taken off the roster leaves the table.

@@ -3,6 +3,7 @@
 // every cut, overlong or out-of-bounds packet is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "league/packet.h"
@@ -190,6 +191,51 @@ TEST(LeaguePacket, MalformedBundlesAreRefusedWithAReason) {
     LeagueBundle out;
     std::string why;
     EXPECT_FALSE(LeagueBundleDecode(good.data(), n, out, why)) << "cut at " << n;
+  }
+}
+
+// A control byte in a player's name or a BBS's name is as malformed as a
+// wrong length, wherever it is; every other byte of code page 437 is a
+// name's.
+TEST(LeaguePacket, ControlBytesInNamesAreMalformed) {
+  auto hex = [](uint8_t b) {
+    char out[8];
+    snprintf(out, sizeof out, "0x%02X", b);
+    return std::string(out);
+  };
+  std::vector<LeagueHostileName> names = LeagueHostileNames();
+  names.push_back({"the edges of printable", " ~\x80\xff", " ~\x80\xff", 0});
+  for (const LeagueHostileName& c : names) {
+    const Text30 name(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+    ASSERT_EQ(name.len, c.bytes.size()) << c.label;
+    LeagueScores scores = Scores(3);
+    scores.entry[1].name = name;
+    std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", scores, SeededKeys(1));
+    LeagueScores outScores;
+    std::string why;
+    EXPECT_EQ(LeagueScoresDecode(bytes.data(), bytes.size(), outScores, why), c.control == 0) << c.label;
+    if (c.control != 0) {
+      EXPECT_EQ(why, "malformed: the name in place 2 holding the control byte " + hex(c.control)) << c.label;
+    }
+
+    LeagueBundle bundle;
+    bundle.season = 1;
+    for (uint16_t node : {1, 2, 3}) {
+      LeagueRosterMember m;
+      m.address = LeagueAddress{77, 1, node, 0};
+      m.bbs = node == 2 ? name : Text30("BBS");
+      bundle.roster.push_back(m);
+    }
+    bytes = LeagueBundleEncode("SNAKE", bundle, SeededKeys(9));
+    LeagueBundle outBundle;
+    why.clear();
+    EXPECT_EQ(LeagueBundleDecode(bytes.data(), bytes.size(), outBundle, why), c.control == 0) << c.label;
+    if (c.control != 0) {
+      EXPECT_EQ(why, "malformed: the BBS name of roster entry 2 holding the control byte " + hex(c.control))
+          << c.label;
+    } else {
+      EXPECT_TRUE(outBundle.roster[1].bbs == name) << c.label;
+    }
   }
 }
 

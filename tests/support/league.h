@@ -1,8 +1,22 @@
-// What the league's tests share: key pairs that are the same in every run.
+// What the league's tests share: key pairs that are the same in every run,
+// and the names a hostile sysop or hub would sign.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "league/keys.h"
 
 // The key pair grown from a seed whose first byte is `seed`, the rest 0.
 LeagueKeyPair SeededKeys(uint8_t seed);
+
+// A name that a terminal would act on or that would split a line of the
+// door's files, as it is signed, and as it must be shown (every control
+// byte a blank). control is the first control byte.
+struct LeagueHostileName {
+  const char* label;
+  std::string bytes;
+  std::string shown;
+  uint8_t control;
+};
+std::vector<LeagueHostileName> LeagueHostileNames();
