@@ -204,6 +204,20 @@ static bool SameRoster(const LeagueBundle& a, const LeagueBundle& b) {
 
 // ---- the pass --------------------------------------------------------------
 
+// A packet of a roster member refused as not above the one the hub holds,
+// when that one is ahead of this clock: its sender lost its state after
+// its clock ran ahead, and learns from the next bundle where to go on.
+static bool BehindAClockAhead(const LeagueState& state, const std::vector<uint8_t>& bytes, int64_t now) {
+  LeagueScores scores;
+  std::string why;
+  if (!LeagueScoresDecode(bytes.data(), bytes.size(), scores, why)) return false;
+  const LeagueRosterMember* member = LeagueRosterFind(state, scores.sender);
+  auto held = state.held.find(scores.sender);
+  return member != nullptr && held != state.held.end() && LeaguePacketVerify(member->key, bytes) &&
+         scores.sequence <= held->second.scores.sequence &&
+         held->second.scores.sequence > static_cast<uint64_t>(std::max<int64_t>(now, 0)) + 86400;
+}
+
 // The pass proper, with the league's lock held by the caller.
 static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& stateDir,
                       LeagueRunReport& report, std::string& fault) {
@@ -218,6 +232,7 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   std::vector<std::string> inbound;
   if (!LeagueListInbound(config, inbound)) Log(config, "inbound " + config.inbound + " cannot be read");
   std::vector<std::string> taken;
+  bool behindAhead = false;  // a member refused below its own packet of a clock ahead
   for (const std::string& path : inbound) {
     // The head first: another league's packet, or a stranger's file, is
     // never read further.
@@ -242,11 +257,15 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
       taken.push_back(path);
       report.taken++;
     } else {
+      behindAhead = behindAhead || (config.isHub && BehindAClockAhead(state, bytes, OsUnixTime()));
       Quarantine(config, path, why);
       report.refused++;
     }
   }
-  report.changed = report.taken > 0;
+  // Then a bundle goes out even with nothing taken: the member learns from
+  // it its own last packet and goes on above it, without waiting for some
+  // other change in the league.
+  report.changed = report.taken > 0 || behindAhead;
 
   // This BBS's own table, as the door left it.
   HighScoreTable table;
@@ -280,11 +299,13 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, cons
   }
   auto held = state.held.find(config.address);
   // A member sends its table when it changed since its last packet, when
-  // a bundle taken now lacks that packet (lost, or refused by a hub that
-  // did not list this BBS yet), and when a bundle was refused: a hub gone
-  // back to an old copy of its state needs every member's latest again.
+  // a bundle taken now holds another packet of this BBS than its last
+  // (lost; refused by a hub that did not list this BBS yet; or refused as
+  // below one that this BBS sent before its state was lost), and when a
+  // bundle was refused: a hub gone back to an old copy of its state needs
+  // every member's latest again.
   bool missed = haveLast && ((report.taken > 0 && (held == state.held.end() ||
-                                                    held->second.scores.sequence < last.sequence)) ||
+                                                    held->second.scores.sequence != last.sequence)) ||
                              report.refused > 0);
   bool ownNew = config.isHub ? held == state.held.end() || !SameEntries(held->second.scores, own)
                              : !haveLast || !SameEntries(last, own) || missed;

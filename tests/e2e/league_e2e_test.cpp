@@ -368,13 +368,13 @@ TEST_F(LeagueE2e, AMemberThatLostItsStateGoesOnAboveWhatItSent) {
   Round();
   EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"A.tzl"});
   ASSERT_EQ(League(hub, "status", out), 0);
-  EXPECT_NE(out.find("sequence " + std::to_string(ahead + 3) + clockAhead), std::string::npos) << out;
+  EXPECT_NE(out.find("sequence " + std::to_string(ahead + 2) + clockAhead), std::string::npos) << out;
   for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), hub.dir.Read("Tazvik-league.txt")) << b->address;
 
   // Its own last packet lost alone: the hub's bundle says where it stands.
   fs::remove(alpha.Path("league-state/own.tzl"));
   ASSERT_EQ(League(alpha, "status", out), 0);
-  EXPECT_NE(out.find("the hub holds sequence " + std::to_string(ahead + 3) + " from "), std::string::npos) << out;
+  EXPECT_NE(out.find("the hub holds sequence " + std::to_string(ahead + 2) + " from "), std::string::npos) << out;
   EXPECT_NE(out.find(", ahead of this BBS's: the next packet goes on above it"), std::string::npos) << out;
 }
 
@@ -408,10 +408,15 @@ TEST_F(LeagueE2e, ASequenceNeverLocksItsSenderOut) {
     EXPECT_EQ(League(*c.bbs, "run", out), c.code) << c.bbs->address << ": " << out;
     EXPECT_NE(out.find(c.runSays), std::string::npos) << c.bbs->address << ": " << out;
   }
-  Take(alpha);
+  // The packet the run above sent by the clock, then one of a new score.
   for (int round = 0; round < 2; round++) {
-    Run(alpha);
-    for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+    if (round == 1) {
+      alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}, {100, "Abe"}}));
+      Run(alpha);
+    }
+    std::vector<std::string> sent = Take(alpha);
+    EXPECT_EQ(sent.size(), 1u) << round;
+    for (const std::string& p : sent) Deliver(hub, "a.tzl", p);
     Run(hub);
     EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{}) << round;
   }
