@@ -2,6 +2,7 @@
 //   tazvik-league keygen [--config PATH] [KEYFILE]
 //   tazvik-league run [--config PATH]
 //   tazvik-league status [--config PATH]
+//   tazvik-league --help | --version
 // The configuration is league.ini in the current directory unless --config
 // names another; the door directory is the directory it lies in.
 #include <cstdio>
@@ -10,17 +11,22 @@
 #include "console/console.h"
 #include "league/run.h"
 
-static int Usage() {
-  std::fprintf(stderr,
+// Asked for, on standard output with status 0; otherwise a command line
+// it did not understand.
+static int Usage(FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
                "usage: tazvik-league keygen [--config PATH] [KEYFILE]\n"
                "       tazvik-league run [--config PATH]\n"
-               "       tazvik-league status [--config PATH]\n");
-  return 2;
+               "       tazvik-league status [--config PATH]\n"
+               "       tazvik-league --help | --version\n");
+  return status;
 }
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
+  if (command == "--help") return Usage(stdout, 0);
+  if (command == "--version") return std::printf("tazvik-league %s\n", TAZVIK_VERSION) < 0;
   std::string config = "league.ini", keyFile;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];

@@ -64,6 +64,32 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   }
 }
 
+// `make install` on a fresh clone installs what `make` built: the build
+// step names every program the install puts in bin/, and the manual pages.
+TEST(Install, MakeBuildsEveryProgramItInstalls) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  std::string dry;
+  ASSERT_EQ(RunShell("make -n -C " + Quote(TAZVIK_SOURCE_DIR) + " build", dry), 0) << dry;
+  std::set<std::string> targets;
+  for (const std::string& line : SplitLines(dry)) {
+    size_t at = line.find(" --target ");
+    if (line.find("cmake --build ") == std::string::npos || at == std::string::npos) continue;
+    std::string rest = line.substr(at + 10), word;
+    for (char c : rest + " ") {
+      if (c != ' ') {
+        word += c;
+      } else if (!word.empty()) {
+        targets.insert(word);
+        word.clear();
+      }
+    }
+  }
+  ASSERT_FALSE(targets.empty()) << dry;
+  EXPECT_TRUE(targets.count("manpages")) << dry;
+  for (const std::string& file : FilesUnder(inst.prefix.path + "/bin")) EXPECT_TRUE(targets.count(file)) << file;
+}
+
 // A reinstall over a door in use: its table and the bulletins written
 // from it stay as they are, and nothing adds bulletins of its own.
 TEST(Install, ReinstallKeepsTableAndBulletins) {
