@@ -23,7 +23,8 @@ dsc=$out/tazvik_$version.dsc
 for f in "$deb" "$dsc"; do [ -f "$f" ] || fail "no $f"; done
 
 echo "lintian --pedantic $changes"
-report=$(lintian --pedantic --display-info --show-overrides --fail-on none "$changes" 2>&1 | grep -v '^running with root privileges')
+report=$(lintian --pedantic --display-info --show-overrides --fail-on none "$changes" 2>&1 |
+  { grep -v '^running with root privileges' || true; })
 [ -z "$report" ] || printf '%s\n' "$report"
 if grep -q '^[EWPO]: ' <<<"$report"; then
   fail "lintian found more than informational tags"
