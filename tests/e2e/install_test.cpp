@@ -2,7 +2,8 @@
 // programs (the door, the checker and the league tool) in bin/, the
 // manual pages of all three in share/man/man6 and the game files, and
 // nothing else, in the door directory share/tazvik, from which the
-// installed door plays and checks clean.
+// installed door plays and checks clean. Each installed program answers
+// --help and --version.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -88,6 +89,31 @@ TEST(Install, MakeBuildsEveryProgramItInstalls) {
   ASSERT_FALSE(targets.empty()) << dry;
   EXPECT_TRUE(targets.count("manpages")) << dry;
   for (const std::string& file : FilesUnder(inst.prefix.path + "/bin")) EXPECT_TRUE(targets.count(file)) << file;
+}
+
+// Asked for, the usage and the version are answers: on standard output,
+// nothing on standard error, exit status 0.
+TEST(Install, EveryProgramAnswersHelpAndVersion) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  for (const std::string& program : FilesUnder(inst.prefix.path + "/bin")) {
+    const std::string name = program;
+    const std::string path = Quote(inst.prefix.path + "/bin/" + program);
+    const struct {
+      const char* flag;
+      std::string starts;  // what standard output starts with
+    } cases[] = {
+        {"--help", "usage: " + name + " "},
+        {"--version", name + " " TAZVIK_PROJECT_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+      std::string out, err;
+      EXPECT_EQ(RunShell(path + " " + c.flag + " 2>/dev/null", out), 0) << name << " " << c.flag << ": " << out;
+      EXPECT_EQ(out.rfind(c.starts, 0), 0u) << name << " " << c.flag << ": " << out;
+      EXPECT_EQ(RunShell(path + " " + c.flag + " 2>&1 >/dev/null", err), 0) << name << " " << c.flag;
+      EXPECT_EQ(err, "") << name << " " << c.flag;
+    }
+  }
 }
 
 // A reinstall over a door in use: its table and the bulletins written
