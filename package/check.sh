@@ -67,9 +67,9 @@ for page in "$root"/usr/share/man/man6/*.6.gz; do
     fail "$name(6) is not headed as a games manual: $(head -n1 <<<"$text")"
   tail -n1 <<<"$text" | grep -q "^Tazvik $version " || fail "$name(6)'s footer is not Tazvik $version: $(tail -n1 <<<"$text")"
   if grep -q BSD <<<"$text"; then fail "$name(6) says BSD"; fi
-  for path in $(grep -o '/usr/share/doc/[^ ,]*' <<<"$text" | sed 's/\.$//'); do
+  while read -r path; do
     [ -e "$root$path" ] || fail "$name(6) names $path, which the package does not hold"
-  done
+  done < <(grep -o '/usr/share/doc/[^ ,]*' <<<"$text" | sed 's/\.$//')
 done
 
 for program in "${programs[@]}"; do
