@@ -1,4 +1,5 @@
-# make        build build/tazvik and build/tazvik-check
+# make        build the programs: build/tazvik, build/tazvik-check and
+#             build/tazvik-league
 # make play   a local game on the shipped files, in run/
 # make demo   the demonstration run, in run/
 # make check  the quick loop: the plain build and its tests, but for the
@@ -13,13 +14,16 @@
 #             fame, rendered by headless Chromium
 # make install PREFIX=/opt/bbs   the programs in PREFIX/bin, the game files
 #             in the door directory PREFIX/share/tazvik (default /usr/local)
-# make package  tazvik_<version>_<arch>.deb here, built in build-package/
-#             with Debian's compiler flags and paths (/usr/games,
-#             /usr/share/games/tazvik)
+# make package  the source and binary packages from debian/, built by
+#             dpkg-buildpackage in build-package/ (package/build.sh), and
+#             tazvik_<version>_<arch>.deb copied here; installs what it
+#             needs first, as `make deps` does
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# Every program `make install` installs.
+PROGRAMS = tazvik tazvik-check tazvik-league
 
 .PHONY: all run build install package play demo check screenshots test test-plain test-asan test-tsan test-fuzz test-package fuzz bench deps clean
 
@@ -30,7 +34,7 @@ deps:
 
 build:
 	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS) --target tazvik tazvik-check
+	@cmake --build build -j $(JOBS) --target $(PROGRAMS) manpages
 
 install: build
 	cmake --install build --prefix $(PREFIX)
@@ -39,18 +43,9 @@ run: build
 	@mkdir -p run
 	@for f in content/Tazvik.*; do n=$$(basename $$f); [ "$$n" = Tazvik.HiS ] && [ -e run/$$n ] || cp $$f run/$$n; done
 
-# Debian's hardening flags, as a package built by its own tools would have.
-package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 package:
-	cmake -S . -B build-package -DTAZVIK_PACKAGE=ON -DTAZVIK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DTAZVIK_DOOR_DIR=share/games/tazvik \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS) >/dev/null
-	cmake --build build-package -j $(JOBS)
-	rm -f build-package/tazvik_*.deb
-	cd build-package && cpack >/dev/null
-	cp build-package/tazvik_*.deb .
-	@ls tazvik_*.deb
+	@scripts/deps.sh package
+	@JOBS=$(JOBS) package/build.sh build-package
 
 play: run
 	@cd run && ../build/tazvik 0
@@ -90,9 +85,10 @@ test-fuzz:
 	  cmake --build build-fuzz -j $(JOBS) && fuzz/run.sh regress build-fuzz; \
 	fi
 
-# lintian on the package, then the unpacked checker on the unpacked files.
+# lintian on the source and binary packages, hardening-check on the
+# programs, then the unpacked checker on the unpacked game files.
 test-package: package
-	package/check.sh build-package/tazvik_*.deb
+	package/check.sh build-package/tazvik_*.changes
 
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DTAZVIK_FUZZ=ON -DTAZVIK_TESTS=OFF $(CMAKE_FLAGS) >/dev/null

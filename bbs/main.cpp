@@ -49,7 +49,16 @@ static void AfterTableRewrite(const HighScoreTable& table) {
   if (!failed.empty()) LogNote(failed.c_str());
 }
 
+static const char kUsage[] =
+    "usage: tazvik HANDLE [DEMO] [-D DROPFILE] [--telnet] [--utf8] [--vt-keys]\n"
+    "              [--no-local]\n"
+    "       tazvik -D DROPFILE [DEMO] [OPTION ...]\n"
+    "       tazvik --help | --version\n";
+
 int main(int argc, char** argv) {
+  // Asked for by a person at a shell: a BBS always gives a handle or -D first.
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) < 0;
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) return printf("tazvik %s\n", TAZVIK_VERSION) < 0;
   RtInstallNewHandler();
   OsInstallSignals(1);
   ConsoleSetup();

@@ -5,7 +5,7 @@
 //   tazvik-league status [--config PATH]
 //   tazvik-league trust [--config PATH] ADDRESS KEY
 //   tazvik-league resume [--config PATH] BUNDLE
-//   tazvik-league --help
+//   tazvik-league --help | --version
 // The configuration is league.ini in the current directory unless --config
 // names another; the door directory is the directory it lies in.
 #include <cstdio>
@@ -25,7 +25,8 @@ static int Usage(FILE* to = stderr, int code = 2) {
                "       tazvik-league run [--config PATH]\n"
                "       tazvik-league status [--config PATH]\n"
                "       tazvik-league trust [--config PATH] ADDRESS KEY\n"
-               "       tazvik-league resume [--config PATH] BUNDLE\n");
+               "       tazvik-league resume [--config PATH] BUNDLE\n"
+               "       tazvik-league --help | --version\n");
   return code;
 }
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
   if (command == "--help") return Usage(stdout, 0);
+  if (command == "--version") return std::printf("tazvik-league %s\n", TAZVIK_VERSION) < 0;
   std::string config = "league.ini", keyFile;
   std::vector<std::string> words;  // trust's and resume's
   for (int i = 2; i < argc; i++) {

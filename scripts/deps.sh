@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian, when we are root;
 # otherwise prints the exact command to run. Quiet when all is there.
+#   scripts/deps.sh           everything `make test` needs
+#   scripts/deps.sh package   only what `make package` needs
 set -u
+only_package=0
+[ "${1:-}" = package ] && only_package=1
 here=$(cd "$(dirname "$0")/.." && pwd)
 need_pkgs=()
 have() { command -v "$1" >/dev/null 2>&1; }
 pkg_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-have cmake || need_pkgs+=(cmake)
+# The source and binary packages: dpkg-buildpackage with debhelper and
+# the build dependencies debian/control names, lintian, and
+# hardening-check from devscripts; git lists the files of the source.
+for p in build-essential debhelper dpkg-dev devscripts lintian man-db git cmake mandoc libtelnet-dev libsodium-dev libinih-dev; do
+  pkg_installed "$p" || need_pkgs+=("$p")
+done
+if [ "$only_package" = 1 ]; then
+  [ ${#need_pkgs[@]} -eq 0 ] && exit 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${need_pkgs[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" || exit 1
+    exit 0
+  fi
+  echo "Missing what the package build needs. Run:"
+  echo "  sudo apt-get install -y --no-install-recommends ${need_pkgs[*]}"
+  exit 1
+fi
+
 have g++ || need_pkgs+=(g++)
 have make || need_pkgs+=(make)
 have clang++ || need_pkgs+=(clang)
@@ -20,16 +42,12 @@ have java || need_pkgs+=(default-jre-headless)
 have mandoc || need_pkgs+=(mandoc)
 # The HTML tests and `make screenshots`: the browser, a monospace font
 # with the code page 437 glyphs, and libpng to read the screenshots.
-# libtelnet-dev and zlib1g-dev: the static archives the door links for
-# --telnet; inetutils-telnet: the client the telnet test drives.
-# lintian, dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) and file (CPack's
-# look at what is a program): `make package` and its check.
-# libsodium-dev and libinih-dev: the league's signatures and league.ini;
+# inetutils-telnet: the client the telnet test drives.
 # binkd: the mailer that carries the league's packets in the tests;
 # adduser, passwd and util-linux (runuser): the league's Debian test makes
 # the mailer's and the BBS's users as the guide does.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         libtelnet-dev zlib1g-dev inetutils-telnet lintian dpkg-dev file libsodium-dev libinih-dev binkd adduser passwd util-linux; do
+         inetutils-telnet binkd adduser passwd util-linux; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

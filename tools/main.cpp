@@ -6,6 +6,7 @@
 // table, as a game writes them after every change to it.
 // tazvik-check --help: the usage, exit status 0; a command line it does
 // not understand gets the same usage with exit status 2.
+// tazvik-check --version: the version.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,7 @@ static int Usage(int status) {
   std::printf("usage: tazvik-check [DIR]\n"
               "       tazvik-check --html OUT [DIR]\n"
               "       tazvik-check --bulletins [DIR]\n"
-              "       tazvik-check --help\n");
+              "       tazvik-check --help | --version\n");
   return status;
 }
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
   int rest = 1;  // index of DIR
   if (first == "--help") {
     return Usage(0);
+  } else if (first == "--version") {
+    return std::printf("tazvik-check %s\n", TAZVIK_VERSION) < 0;
   } else if (first == "--bulletins") {
     rest = 2;
   } else if (first == "--html") {

@@ -62,13 +62,43 @@ TEST(ManPages, TheProgramsHaveTheirPages) {
 }
 
 // Run beside the pages, so that a reference to a sibling page resolves
-// and one to a page that does not exist is reported.
+// and one to a page that does not exist is reported. Where the pages are
+// installed too, mandoc also finds them in the system's manual and notes
+// that the machine's mandoc.db lacks them: that says nothing about the
+// pages, so those lines are left out.
+std::string Lint(const std::string& dir, const std::string& page, int& status) {
+  std::string out;
+  status = RunShell("cd " + Quote(dir) + " && mandoc -T lint -W all " + Quote(page), out);
+  std::string kept;
+  for (const std::string& line : SplitLines(out)) {
+    if (line.rfind("mandoc: outdated mandoc.db lacks ", 0) != 0) kept += line + "\n";
+  }
+  return kept;
+}
+
 TEST(ManPages, LintFindsNothingAtAnyLevel) {
   for (const std::string& page : ManPages()) {
-    std::string out;
-    EXPECT_EQ(RunShell("cd " + Quote(kDocs) + " && mandoc -T lint -W all " + Quote(page), out), 0) << out;
+    int status = 0;
+    std::string out = Lint(kDocs, page, status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "") << page;
   }
+}
+
+// The filter above takes out only the database's note: a reference to a
+// page that exists nowhere is still reported.
+TEST(ManPages, LintStillReportsAMissingPage) {
+  TempDir dir;
+  std::string text = ReadFile(kDocs + "/tazvik.6");
+  const std::string ref = ".Xr tazvik-check 6";
+  size_t at = text.find(ref);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, ref.size(), ".Xr tazvik-no-such-page 6");
+  dir.Write("probe.6", text);
+  int status = 0;
+  std::string out = Lint(dir.path, "probe.6", status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("referenced manual not found: Xr tazvik-no-such-page 6"), std::string::npos) << out;
 }
 
 TEST(ManPages, FitAnEightyColumnTerminal) {
@@ -84,31 +114,41 @@ TEST(ManPages, FitAnEightyColumnTerminal) {
   }
 }
 
-// The page's synopsis is the program's own usage, line for line (the page
-// writes the arguments in lower case, as manual pages do).
-TEST(ManPages, CheckersSynopsisIsItsUsage) {
-  std::string usage;
-  ASSERT_EQ(RunShell(std::string(TAZVIK_CHECK_BINARY) + " --help", usage), 0) << usage;
-  std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(usage)) {
-    std::string l = Trimmed(line);
-    if (l.rfind("usage: ", 0) == 0) l = l.substr(7);
-    expected.push_back(Lower(l));
-  }
-
-  int status = 0;
-  std::vector<std::string> lines = SplitLines(Rendered("tazvik-check.6", 80, status));
-  ASSERT_EQ(status, 0);
-  std::vector<std::string> synopsis;
-  bool in = false;
-  for (const std::string& line : lines) {
-    if (!line.empty() && line[0] != ' ') {
-      in = line == "SYNOPSIS";
-      continue;
+// Each page's synopsis is its program's own usage from --help, line for
+// line (the page writes the arguments in lower case, as manual pages do).
+TEST(ManPages, SynopsisIsTheProgramsUsage) {
+  const struct {
+    const char* page;
+    const char* program;
+  } cases[] = {
+      {"tazvik.6", TAZVIK_BINARY},
+      {"tazvik-check.6", TAZVIK_CHECK_BINARY},
+      {"tazvik-league.6", TAZVIK_LEAGUE_BINARY},
+  };
+  for (const auto& c : cases) {
+    std::string usage;
+    ASSERT_EQ(RunShell(std::string(c.program) + " --help", usage), 0) << c.page << ": " << usage;
+    std::vector<std::string> expected;
+    for (const std::string& line : SplitLines(usage)) {
+      std::string l = Trimmed(line);
+      if (l.rfind("usage: ", 0) == 0) l = l.substr(7);
+      expected.push_back(Lower(l));
     }
-    if (in && !Trimmed(line).empty()) synopsis.push_back(Lower(Trimmed(line)));
+
+    int status = 0;
+    std::vector<std::string> lines = SplitLines(Rendered(c.page, 80, status));
+    ASSERT_EQ(status, 0) << c.page;
+    std::vector<std::string> synopsis;
+    bool in = false;
+    for (const std::string& line : lines) {
+      if (!line.empty() && line[0] != ' ') {
+        in = line == "SYNOPSIS";
+        continue;
+      }
+      if (in && !Trimmed(line).empty()) synopsis.push_back(Lower(Trimmed(line)));
+    }
+    EXPECT_EQ(synopsis, expected) << c.page;
   }
-  EXPECT_EQ(synopsis, expected);
 }
 
 // ---------------------------------------------------------------- links

@@ -2,7 +2,8 @@
 // programs (the door, the checker and the league tool) in bin/, the
 // manual pages of all three in share/man/man6 and the game files, and
 // nothing else, in the door directory share/tazvik, from which the
-// installed door plays and checks clean.
+// installed door plays and checks clean. Each installed program answers
+// --help and --version.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -61,6 +62,57 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
     struct stat st {};
     ASSERT_EQ(stat((inst.prefix.path + "/bin/" + program).c_str(), &st), 0) << program;
     EXPECT_TRUE(st.st_mode & S_IXUSR) << program << " is not executable";
+  }
+}
+
+// `make install` on a fresh clone installs what `make` built: the build
+// step names every program the install puts in bin/, and the manual pages.
+TEST(Install, MakeBuildsEveryProgramItInstalls) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  std::string dry;
+  ASSERT_EQ(RunShell("make -n -C " + Quote(TAZVIK_SOURCE_DIR) + " build", dry), 0) << dry;
+  std::set<std::string> targets;
+  for (const std::string& line : SplitLines(dry)) {
+    size_t at = line.find(" --target ");
+    if (line.find("cmake --build ") == std::string::npos || at == std::string::npos) continue;
+    std::string rest = line.substr(at + 10), word;
+    for (char c : rest + " ") {
+      if (c != ' ') {
+        word += c;
+      } else if (!word.empty()) {
+        targets.insert(word);
+        word.clear();
+      }
+    }
+  }
+  ASSERT_FALSE(targets.empty()) << dry;
+  EXPECT_TRUE(targets.count("manpages")) << dry;
+  for (const std::string& file : FilesUnder(inst.prefix.path + "/bin")) EXPECT_TRUE(targets.count(file)) << file;
+}
+
+// Asked for, the usage and the version are answers: on standard output,
+// nothing on standard error, exit status 0.
+TEST(Install, EveryProgramAnswersHelpAndVersion) {
+  Installed inst;
+  ASSERT_EQ(inst.status, 0) << inst.log;
+  for (const std::string& program : FilesUnder(inst.prefix.path + "/bin")) {
+    const std::string name = program;
+    const std::string path = Quote(inst.prefix.path + "/bin/" + program);
+    const struct {
+      const char* flag;
+      std::string starts;  // what standard output starts with
+    } cases[] = {
+        {"--help", "usage: " + name + " "},
+        {"--version", name + " " TAZVIK_PROJECT_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+      std::string out, err;
+      EXPECT_EQ(RunShell(path + " " + c.flag + " 2>/dev/null", out), 0) << name << " " << c.flag << ": " << out;
+      EXPECT_EQ(out.rfind(c.starts, 0), 0u) << name << " " << c.flag << ": " << out;
+      EXPECT_EQ(RunShell(path + " " + c.flag + " 2>&1 >/dev/null", err), 0) << name << " " << c.flag;
+      EXPECT_EQ(err, "") << name << " " << c.flag;
+    }
   }
 }
 

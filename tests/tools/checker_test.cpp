@@ -311,7 +311,7 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
       "usage: tazvik-check [DIR]\n"
       "       tazvik-check --html OUT [DIR]\n"
       "       tazvik-check --bulletins [DIR]\n"
-      "       tazvik-check --help\n";
+      "       tazvik-check --help | --version\n";
   // Asked for, the usage is an answer (0); forced on a wrong command line,
   // a refusal (2). Either way it is all that is printed.
   const struct {
