@@ -42,6 +42,17 @@ static const char kNotSetUp[] = "This door is not set up right. Please tell the 
   RtExit(1);
 }
 
+// A door that cannot go on says so to the caller in one plain line; the
+// why is on standard error and in the sysop's log.
+static void TellCallerOnFatal() {
+  if (!RtEndFatal() || DoorIsLocal()) return;
+  char line[100];
+  int len = snprintf(line, sizeof line, "Tazvik cannot run: error %d on this BBS. Please tell the sysop.\r\n", RtEndCode());
+  // The end waits for no one: a caller who reads nothing is not waited for.
+  DoorSetStallTimeout(kDoorLeaveStallMs);
+  DoorWireSend(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(len));
+}
+
 // After a rewrite of the table: the bulletins, and a line in the log
 // when one of them could not be written.
 static void AfterTableRewrite(const HighScoreTable& table) {
@@ -82,6 +93,7 @@ int main(int argc, char** argv) {
   start.termMode = DoorCurrentTermMode();
   LogStart(start);
 
+  RtAddExitProc(TellCallerOnFatal);
   DoorLine line;
   line.telnet = cmd.telnet;
   line.utf8 = cmd.utf8;

@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include "sys/decimal.h"
@@ -158,6 +159,14 @@ void OsLocalStamp(char out[20]) {
 }
 
 int OsProcessId() { return static_cast<int>(getpid()); }
+
+void OsSystemLog(const char* text) {
+  char dir[4096];
+  if (getcwd(dir, sizeof dir) == nullptr) snprintf(dir, sizeof dir, "?");
+  openlog(program_invocation_short_name, LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s (in %s)", text, dir);
+  closelog();
+}
 
 // ============================================================ connection I/O
 
