@@ -143,12 +143,19 @@ std::string BulletinText(const HighScoreTable& table) {
 std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& shot) {
   std::string out = ConsoleHtmlPageStart("Tazvik hall of fame") + "<h1>Tazvik hall of fame</h1>\n" +
                     ConsoleHtmlScreen(shot, "fame", "The hall of fame as callers see it");
-  // The same list as text, for readers and searches that cannot see the picture.
+  // The same list as text, for readers and searches that cannot see the
+  // picture: the places the picture shows, as the league's page lists them.
   out += "<h2>The fifteen best</h2>\n<ol>\n";
-  for (const HighScoreEntry& e : table.entry) {
+  int listed = 0;
+  for (int place = 1; place <= kHighScoreEntries; place++) {
+    const HighScoreEntry& e = table.entry[place - 1];
+    if (e.score <= 0 && e.name.Empty()) continue;
     std::string name = ConsoleUtf8(e.name.ch, e.name.len);
-    out += "<li>" + (e.score > 0 ? std::to_string(e.score) : std::string()) +
-           (e.score > 0 && !name.empty() ? " " : "") + ConsoleHtmlEscape(name) + "</li>\n";
+    // Empty places come last in a table the door wrote; a hand-made one
+    // may have one earlier, and the numbers still follow the places.
+    out += ++listed == place ? "<li>" : "<li value=\"" + std::to_string(place) + "\">";
+    out += (e.score > 0 ? std::to_string(e.score) : std::string()) + (e.score > 0 && !name.empty() ? " " : "") +
+           ConsoleHtmlEscape(name) + "</li>\n";
   }
   return out + "</ol>\n" + ConsoleHtmlPageEnd();
 }
