@@ -55,8 +55,11 @@ static void TellCallerOnFatal() {
 
 // After a rewrite of the table: the bulletins, and a line in the log
 // when one of them could not be written.
+static DropInfo gDrop;  // the drop file's facts, when there is one
+
 static void AfterTableRewrite(const HighScoreTable& table) {
-  std::string failed = BulletinWriteBeside(table);
+  const std::string bbs(reinterpret_cast<const char*>(gDrop.bbs.ch), gDrop.bbs.len);
+  std::string failed = BulletinWriteBeside(table, bbs.c_str());
   if (!failed.empty()) LogNote(failed.c_str());
 }
 
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
     RtExit(1);
   }
 
-  static DropInfo drop;
+  DropInfo& drop = gDrop;
   int16_t handle = cmd.handle;
   GameSetup game;
   game.demo = cmd.demo;

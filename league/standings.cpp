@@ -5,6 +5,7 @@
 
 #include "console/html.h"
 #include "league/screen.h"
+#include "text/sauce.h"
 #include "tools/bulletin.h"
 
 struct Candidate {
@@ -68,7 +69,12 @@ static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSna
   }, shot);
 }
 
-static std::string Ans(const ConsoleSnapshot& shot) { return BulletinAns(shot); }
+// The standings are the whole league's, alike on every member: the
+// league, not one BBS, is the record's group.
+static std::string Ans(const LeagueStandings& s, const ConsoleSnapshot& shot) {
+  return SauceAppend(BulletinAns(shot), Title(s).c_str(),
+                     std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len).c_str());
+}
 
 static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
   std::string title = Title(s);
@@ -90,7 +96,7 @@ static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
 std::string LeagueStandingsAns(const LeagueStandings& s, const std::string& dir) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  return Ans(shot);
+  return Ans(s, shot);
 }
 
 std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir) {
@@ -102,7 +108,7 @@ std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir
 bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  bool ans = BulletinReplace(dir, kLeagueAns, Ans(shot));
+  bool ans = BulletinReplace(dir, kLeagueAns, Ans(s, shot));
   bool text = BulletinReplace(dir, kLeagueText, LeagueStandingsText(s));
   bool html = BulletinReplace(dir, kLeagueHtml, Html(s, shot));
   bool data = BulletinReplace(dir, kLeagueDataFile, LeagueTableData(s));

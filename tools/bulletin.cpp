@@ -9,6 +9,7 @@
 #include "sys/textfile.h"
 #include "sys/files.h"
 #include "sys/wholefile.h"
+#include "text/sauce.h"
 
 #include <cerrno>
 #include <cstring>
@@ -166,10 +167,12 @@ bool BulletinReplace(const std::string& dir, const char* name, const std::string
 
 // Writes the three into dir, the picture drawn from screenDir's screen;
 // what could not be written, with the reason, or "" when all were.
-static std::string WriteAll(const HighScoreTable& table, const std::string& screenDir, const std::string& dir) {
+static std::string WriteAll(const HighScoreTable& table, const std::string& screenDir, const std::string& dir,
+                            const char* bbs) {
   ConsoleSnapshot shot;
   BulletinPicture(table, screenDir, shot);
-  const std::string bytes[] = {BulletinAns(shot), BulletinText(table), BulletinHtml(table, shot)};
+  const std::string bytes[] = {SauceAppend(BulletinAns(shot), "Tazvik hall of fame", bbs), BulletinText(table),
+                               BulletinHtml(table, shot)};
   const char* const names[] = {kBulletinAns, kBulletinText, kBulletinHtml};
   std::string failed;
   int failures = 0;
@@ -183,13 +186,15 @@ static std::string WriteAll(const HighScoreTable& table, const std::string& scre
   return std::string(failures == 1 ? "bulletin " : "bulletins ") + failed + " not written: " + strerror(why);
 }
 
-bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) { return WriteAll(table, dir, dir).empty(); }
+bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir, const char* bbs) {
+  return WriteAll(table, dir, dir, bbs).empty();
+}
 
-std::string BulletinWriteBeside(const HighScoreTable& table) {
+std::string BulletinWriteBeside(const HighScoreTable& table, const char* bbs) {
   // The table's name in the door directory, as the game keeps it.
   char real[kRtPathMax];
   RtRealName("Tazvik.HiS", real);
   const char* slash = strrchr(real, '/');
   std::string dir = slash == nullptr ? "." : slash == real ? "/" : std::string(real, static_cast<size_t>(slash - real));
-  return WriteAll(table, ".", dir);
+  return WriteAll(table, ".", dir, bbs);
 }

@@ -1,5 +1,7 @@
-// The hall of fame's page and the league's page list the same places: the
-// ones their pictures show, so an empty place is in neither list.
+// The hall of fame's and the league's bulletins side by side: their pages
+// list the same places (the ones their pictures show, so an empty place
+// is in neither list), and an art viewer reads the SAUCE record of both
+// .ans files.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "league/standings.h"
+#include "text/sauce.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 
@@ -82,6 +85,45 @@ TEST(Pages, HallOfFameListKeepsThePlaceNumbers) {
   const std::string html = BulletinHtml(table, shot);
   EXPECT_EQ(FameListed(html), (std::vector<int>{1, 3}));
   EXPECT_NE(html.find("<li value=\"3\">Bob</li>"), std::string::npos);
+}
+
+// ansilove (Debian's package, scripts/deps.sh installs it) prints the
+// record it finds; without one it prints no title.
+TEST(Pages, AnsiloveReadsTheSauceOfBothAnsFiles) {
+  std::string version;
+  ASSERT_EQ(RunShell("ansilove -v", version), 0) << "ansilove (scripts/deps.sh installs it): " << version;
+  char today[9];
+  SauceToday(today);
+  TempDir dir;
+  dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Fam", "Tazvik.Fam");
+  dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+  HighScoreTable table{};
+  table.entry[0].score = 50;
+  table.entry[0].name = Text30("Ann");
+  LeagueStandings standings;
+  standings.league = Text20("SNAKE");
+  standings.season = 4;
+  standings.entry[0] = LeagueStandingsEntry{950, Text30("Bo"), Text30("Bravo BBS")};
+  ResetAll();
+  ASSERT_TRUE(BulletinWriteAll(table, dir.path, "Alpha BBS"));
+  ASSERT_TRUE(LeagueStandingsWriteAll(standings, dir.path));
+  struct Case {
+    const char* file;
+    std::string title, group;
+  };
+  const Case cases[] = {
+      {"Tazvik-fame.ans", "Tazvik hall of fame", "Alpha BBS"},
+      {"Tazvik-league.ans", "Tazvik league SNAKE, season 4", "SNAKE"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_EQ(RunShell("ansilove -s " + Quote(dir.path + "/" + c.file), out), 0) << out;
+    for (const std::string& field : std::vector<std::string>{"Id: SAUCE v00", "Title: " + c.title, "Group: " + c.group,
+                                     "Date: " + std::string(today), "Datatype: 1", "Filetype: 1", "Tinfo1: 80",
+                                     "Tinfo2: 25", "Tinfos: IBM VGA"}) {
+      EXPECT_NE(out.find(field), std::string::npos) << c.file << ": " << field << "\n" << out;
+    }
+  }
 }
 
 }  // namespace
