@@ -47,7 +47,9 @@ static const char kNotSetUp[] = "This door is not set up right. Please tell the 
 static void TellCallerOnFatal() {
   if (!RtEndFatal() || DoorIsLocal()) return;
   char line[100];
-  int len = snprintf(line, sizeof line, "Tazvik cannot run: error %d on this BBS. Please tell the sysop.\r\n", RtEndCode());
+  // A pseudo-terminal given back its cooked mode adds the CR itself.
+  const char* end = OsTerminalAddsCr(DoorHandle()) ? "\n" : "\r\n";
+  int len = snprintf(line, sizeof line, "Tazvik cannot run: error %d on this BBS. Please tell the sysop.%s", RtEndCode(), end);
   // The end waits for no one: a caller who reads nothing is not waited for.
   DoorSetStallTimeout(kDoorLeaveStallMs);
   DoorWireSend(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(len));
