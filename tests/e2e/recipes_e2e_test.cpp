@@ -70,10 +70,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 // The docs' paths for either install, put to the test's door directory
-// and binary.
+// and its copy of the door (beside it, where the BBS's user may run it
+// wherever the build is).
 std::string Localised(std::string text, const std::string& doorDir) {
   for (const char* dir : {"/opt/bbs/share/tazvik", "/var/games/tazvik"}) ReplaceAll(text, dir, doorDir);
-  for (const char* bin : {"/opt/bbs/bin/tazvik", "/usr/games/tazvik"}) ReplaceAll(text, bin, TAZVIK_BINARY);
+  for (const char* bin : {"/opt/bbs/bin/tazvik", "/usr/games/tazvik"}) ReplaceAll(text, bin, doorDir + ".bin");
   return text;
 }
 
@@ -147,6 +148,7 @@ class Recipes : public testing::Test {
     chmod(base.path.c_str(), 0755);
     doorDir = base.path + "/tazvik";
     ASSERT_EQ(mkdir(doorDir.c_str(), 0755), 0);
+    std::filesystem::copy_file(TAZVIK_BINARY, doorDir + ".bin");
     for (const auto& entry : std::filesystem::directory_iterator(TAZVIK_CONTENT)) {
       if (entry.path().filename().string().rfind("Tazvik.", 0) == 0) {
         std::filesystem::copy_file(entry.path(), doorDir + "/" + entry.path().filename().string());
