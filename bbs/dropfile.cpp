@@ -97,6 +97,7 @@ static bool ReadDoor32(const DropLines& lines, const char* path, bool handleGive
   if (!NumberField(lines, 9, path, minutes, error)) return false;
   if (!NumberField(lines, 10, path, emulation, error)) return false;
   if (!NumberField(lines, 11, path, node, error)) return false;
+  out.bbs = Field(lines, 4);
   out.name = NameField(lines, 7);
   if (out.name.Empty()) out.name = NameField(lines, 6);
   out.secondsLeft = SecondsOrNoLimit(static_cast<int64_t>(minutes) * 60);

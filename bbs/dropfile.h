@@ -21,6 +21,7 @@ struct DropInfo {
   bool local = false;        // comm type 0, or port COM0:
   int32_t handle = 0;        // DOOR32.SYS line 2 (only read when needed)
   Text30 name;               // the caller's alias or real name, trimmed
+  Text30 bbs;                // DOOR32.SYS line 4, the BBS's name; empty from a DOOR.SYS
   int32_t secondsLeft = 0;   // 0: no limit
   DropEmulation emulation = kDropAnsi;
   int32_t node = 0;

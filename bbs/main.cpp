@@ -42,10 +42,26 @@ static const char kNotSetUp[] = "This door is not set up right. Please tell the 
   RtExit(1);
 }
 
+// A door that cannot go on says so to the caller in one plain line; the
+// why is on standard error and in the sysop's log.
+static void TellCallerOnFatal() {
+  if (!RtEndFatal() || DoorIsLocal()) return;
+  char line[100];
+  // A pseudo-terminal given back its cooked mode adds the CR itself.
+  const char* end = OsTerminalAddsCr(DoorHandle()) ? "\n" : "\r\n";
+  int len = snprintf(line, sizeof line, "Tazvik cannot run: error %d on this BBS. Please tell the sysop.%s", RtEndCode(), end);
+  // The end waits for no one: a caller who reads nothing is not waited for.
+  DoorSetStallTimeout(kDoorLeaveStallMs);
+  DoorWireSend(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(len));
+}
+
 // After a rewrite of the table: the bulletins, and a line in the log
 // when one of them could not be written.
+static DropInfo gDrop;  // the drop file's facts, when there is one
+
 static void AfterTableRewrite(const HighScoreTable& table) {
-  std::string failed = BulletinWriteBeside(table);
+  const std::string bbs(reinterpret_cast<const char*>(gDrop.bbs.ch), gDrop.bbs.len);
+  std::string failed = BulletinWriteBeside(table, bbs.c_str());
   if (!failed.empty()) LogNote(failed.c_str());
 }
 
@@ -69,7 +85,7 @@ int main(int argc, char** argv) {
     RtExit(1);
   }
 
-  static DropInfo drop;
+  DropInfo& drop = gDrop;
   int16_t handle = cmd.handle;
   GameSetup game;
   game.demo = cmd.demo;
@@ -91,6 +107,7 @@ int main(int argc, char** argv) {
   start.termMode = DoorCurrentTermMode();
   LogStart(start);
 
+  RtAddExitProc(TellCallerOnFatal);
   DoorLine line;
   line.telnet = cmd.telnet;
   line.utf8 = cmd.utf8;

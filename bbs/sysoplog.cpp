@@ -144,6 +144,12 @@ int LogFormatEnd(char* out, int size) {
   if (RtEndFatal()) {
     line.Put("fatal error ");
     line.PutInt(code);
+    const char* why = RtEndReason();
+    if (*why) {
+      line.Put(" (");
+      line.PutRaw(reinterpret_cast<const uint8_t*>(why), static_cast<int>(strlen(why)));
+      line.Put(")");
+    }
   } else {
     line.Put(ReasonText(DoorEndNoted()));
   }
@@ -162,9 +168,14 @@ void LogStart(const LogStartInfo& info) {
 }
 
 void LogEnd() {
-  char line[200];
+  char line[600];
   int len = LogFormatEnd(line, static_cast<int>(sizeof line));
-  RtAppend(kLogFile, line, static_cast<size_t>(len));
+  if (RtAppend(kLogFile, line, static_cast<size_t>(len)) || !RtEndFatal()) return;
+  // A door that cannot run must be heard of somewhere: the stamp and
+  // the line end are the system log's own.
+  const int stamp = 20;
+  line[len - 2] = 0;
+  OsSystemLog(line + stamp);
 }
 
 int LogFormatNote(const char* text, char* out, int size) {

@@ -7,6 +7,7 @@
 #include "league/config.h"
 #include "league/screen.h"
 #include "sys/wholefile.h"
+#include "text/sauce.h"
 #include "tools/bulletin.h"
 
 struct Candidate {
@@ -78,7 +79,12 @@ static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSna
   }, shot);
 }
 
-static std::string Ans(const ConsoleSnapshot& shot) { return BulletinAns(shot); }
+// The standings are the whole league's, alike on every member: the
+// league, not one BBS, is the record's group.
+static std::string Ans(const LeagueStandings& s, const ConsoleSnapshot& shot) {
+  return SauceAppend(BulletinAns(shot), Title(s).c_str(),
+                     std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len).c_str());
+}
 
 static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
   std::string title = Title(s);
@@ -99,7 +105,7 @@ static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
 std::string LeagueStandingsAns(const LeagueStandings& s, const std::string& dir) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  return Ans(shot);
+  return Ans(s, shot);
 }
 
 std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir) {
@@ -111,7 +117,7 @@ std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir
 bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  const std::string bytes[] = {Ans(shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
+  const std::string bytes[] = {Ans(s, shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
   const char* const names[] = {kLeagueAns, kLeagueText, kLeagueHtml, kLeagueDataFile};
   std::string paths[4];
   RtWholeFile set[4];

@@ -50,6 +50,11 @@ for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace li
          inetutils-telnet binkd adduser passwd util-linux; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
+# The sysop's recipes run as written: inetd with telnetd, and socat;
+# ansilove reads the SAUCE record of the .ans bulletins.
+for p in inetutils-inetd inetutils-telnetd socat ansilove; do
+  pkg_installed "$p" || need_pkgs+=("$p")
+done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then
   for p in libvterm-dev bsdgames nsnake linux-perf; do
     pkg_installed "$p" || need_pkgs+=("$p")

@@ -13,8 +13,14 @@ bool RtExiting();
 // Runs the exit procedures and ends the process with the code.
 [[noreturn]] void RtExit(int code);
 // Fatal error end: exit procedures, then "Runtime error N" on standard
-// output, then exit code N.
+// output and the reason on standard error, then exit code N.
 [[noreturn]] void RtFatal(int code);
+// The same end with what failed, for the sysop ("cannot create
+// Kestrap.Tra: Permission denied" from "create", "Kestrap.Tra" and 13).
+[[noreturn]] void RtFatalOn(int code, const char* action, const char* name);
+// The reason of the fatal end under way ("" before one began), for the
+// exit procedures that tell the sysop.
+const char* RtEndReason();
 constexpr int kRtErrorBadNumber = 106;
 constexpr int kRtErrorNoMemory = 203;
 // Heap exhaustion becomes error 203.

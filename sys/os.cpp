@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include "sys/decimal.h"
@@ -163,6 +164,14 @@ bool OsProcessAlive(int pid) {
   if (pid <= 0) return false;
   // EPERM: it runs, as another user.
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void OsSystemLog(const char* text) {
+  char dir[4096];
+  if (getcwd(dir, sizeof dir) == nullptr) snprintf(dir, sizeof dir, "?");
+  openlog(program_invocation_short_name, LOG_PID, LOG_USER);
+  syslog(LOG_ERR, "%s (in %s)", text, dir);
+  closelog();
 }
 
 // ============================================================ connection I/O

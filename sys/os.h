@@ -55,6 +55,11 @@ int OsProcessId();
 // True while a process of that id runs (ours or another user's).
 bool OsProcessAlive(int pid);
 
+// One line to the system log (syslog, facility user, the program's name
+// and pid), with the current directory after it: for what the sysop must
+// learn when the program's own log cannot be written.
+void OsSystemLog(const char* text);
+
 // Writes all bytes, completing writes cut short by signals or partial
 // socket writes. A failure (caller gone) is ignored, as is SIGPIPE.
 void OsWriteAll(int fd, const uint8_t* bytes, size_t count);

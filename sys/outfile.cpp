@@ -20,7 +20,7 @@ void RtCreate(RtOutFile& file, const char* name) {
   file.tempPath[0] = 0;
   RtCopyName(file.path, sizeof file.path, name);
   file.fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file.fd < 0) RtFatal(RtSystemError());
+  if (file.fd < 0) RtFatalOn(RtSystemError(), "create", name);
 }
 
 bool RtStartReplacement(RtOutFile& file, const char* realName, unsigned newMode) {
@@ -66,7 +66,7 @@ void RtCreateReplacing(RtOutFile& file, const char* name, bool inPlace) {
   file.inPlace = true;
   RtCopyName(file.path, sizeof file.path, real);
   file.fd = open(file.path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (file.fd < 0) RtFatal(RtSystemError());
+  if (file.fd < 0) RtFatalOn(RtSystemError(), "create", file.path);
 }
 
 // Signal-safe write of the buffer; the error code, 0 when all went out.
@@ -84,8 +84,10 @@ static int WriteOut(RtOutFile& file) {
 
 // A failed write leaves no half-made replacement behind.
 [[noreturn]] static void FailOut(RtOutFile& file, int code) {
+  char name[sizeof file.path];
+  RtCopyName(name, sizeof name, file.path);
   RtDropReplacement(file);
-  RtFatal(code);
+  RtFatalOn(code, "write", name);
 }
 
 void RtFlush(RtOutFile& file) {
@@ -150,7 +152,7 @@ void RtDropReplacement(RtOutFile& file) {
 
 void RtCommit(RtOutFile& file) {
   if (!file.inPlace) {
-    if (!RtFinishReplacement(file, true)) RtFatal(errno);
+    if (!RtFinishReplacement(file, true)) RtFatalOn(errno, "write", file.path);
     return;
   }
   RtFlush(file);

@@ -9,6 +9,7 @@
 #include "sys/textfile.h"
 #include "sys/files.h"
 #include "sys/wholefile.h"
+#include "text/sauce.h"
 
 #include <cerrno>
 #include <cstring>
@@ -142,12 +143,19 @@ std::string BulletinText(const HighScoreTable& table) {
 std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& shot) {
   std::string out = ConsoleHtmlPageStart("Tazvik hall of fame") + "<h1>Tazvik hall of fame</h1>\n" +
                     ConsoleHtmlScreen(shot, "fame", "The hall of fame as callers see it");
-  // The same list as text, for readers and searches that cannot see the picture.
+  // The same list as text, for readers and searches that cannot see the
+  // picture: the places the picture shows, as the league's page lists them.
   out += "<h2>The fifteen best</h2>\n<ol>\n";
-  for (const HighScoreEntry& e : table.entry) {
+  int listed = 0;
+  for (int place = 1; place <= kHighScoreEntries; place++) {
+    const HighScoreEntry& e = table.entry[place - 1];
+    if (e.score <= 0 && e.name.Empty()) continue;
     std::string name = ConsoleUtf8(e.name.ch, e.name.len);
-    out += "<li>" + (e.score > 0 ? std::to_string(e.score) : std::string()) +
-           (e.score > 0 && !name.empty() ? " " : "") + ConsoleHtmlEscape(name) + "</li>\n";
+    // Empty places come last in a table the door wrote; a hand-made one
+    // may have one earlier, and the numbers still follow the places.
+    out += ++listed == place ? "<li>" : "<li value=\"" + std::to_string(place) + "\">";
+    out += (e.score > 0 ? std::to_string(e.score) : std::string()) + (e.score > 0 && !name.empty() ? " " : "") +
+           ConsoleHtmlEscape(name) + "</li>\n";
   }
   return out + "</ol>\n" + ConsoleHtmlPageEnd();
 }
@@ -158,10 +166,12 @@ bool BulletinReplace(const std::string& dir, const char* name, const std::string
 
 // Writes the three into dir, the picture drawn from screenDir's screen;
 // what could not be written, with the reason, or "" when all were.
-static std::string WriteAll(const HighScoreTable& table, const std::string& screenDir, const std::string& dir) {
+static std::string WriteAll(const HighScoreTable& table, const std::string& screenDir, const std::string& dir,
+                            const char* bbs) {
   ConsoleSnapshot shot;
   BulletinPicture(table, screenDir, shot);
-  const std::string bytes[] = {BulletinAns(shot), BulletinText(table), BulletinHtml(table, shot)};
+  const std::string bytes[] = {SauceAppend(BulletinAns(shot), "Tazvik hall of fame", bbs), BulletinText(table),
+                               BulletinHtml(table, shot)};
   const char* const names[] = {kBulletinAns, kBulletinText, kBulletinHtml};
   std::string failed;
   int failures = 0;
@@ -175,13 +185,15 @@ static std::string WriteAll(const HighScoreTable& table, const std::string& scre
   return std::string(failures == 1 ? "bulletin " : "bulletins ") + failed + " not written: " + strerror(why);
 }
 
-bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir) { return WriteAll(table, dir, dir).empty(); }
+bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir, const char* bbs) {
+  return WriteAll(table, dir, dir, bbs).empty();
+}
 
-std::string BulletinWriteBeside(const HighScoreTable& table) {
+std::string BulletinWriteBeside(const HighScoreTable& table, const char* bbs) {
   // The table's name in the door directory, as the game keeps it.
   char real[kRtPathMax];
   RtRealName("Tazvik.HiS", real);
   const char* slash = strrchr(real, '/');
   std::string dir = slash == nullptr ? "." : slash == real ? "/" : std::string(real, static_cast<size_t>(slash - real));
-  return WriteAll(table, ".", dir);
+  return WriteAll(table, ".", dir, bbs);
 }

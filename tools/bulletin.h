@@ -39,10 +39,11 @@ std::string BulletinAns(const ConsoleSnapshot& shot);
 std::string BulletinText(const HighScoreTable& table);
 std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& shot);
 // Writes the three into dir; false when one of them could not be written
-// (the others still are).
-bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir);
+// (the others still are). The .ans carries a SAUCE record (text/sauce.h)
+// with bbs, the BBS's name where it is known, as its group.
+bool BulletinWriteAll(const HighScoreTable& table, const std::string& dir, const char* bbs = "");
 // The door's follow-up to a table rewrite: the three beside the table's
 // real file (the target of a symlinked "Tazvik.HiS"), drawn from the
 // current directory's screen. What could not be written and why, as one
 // line for the sysop's log; "" when all three were.
-std::string BulletinWriteBeside(const HighScoreTable& table);
+std::string BulletinWriteBeside(const HighScoreTable& table, const char* bbs = "");

@@ -5,9 +5,9 @@ replays it.
 The game queues the line (at most 255 keys) after the opening screen; each
 snake step takes at most one key, and a key taken in step k steers the move
 of step k + 1. The line clears level 1 on a short tour of its food, gives
-one key to the result box, then plays level 2 for a while and leaves the
-snake resting against a wall with some food still on the board, so the
-watcher can take over. "." is the filler: the key map ignores it.
+one key to the result box, then plays level 2 for a while and turns the
+snake back into its own body: the crash ends the demonstration, so a run
+left alone ends by itself. "." is the filler: the key map ignores it.
 
 --check replays the existing file only.
 """
@@ -78,22 +78,21 @@ def shortest_tour(rows):
     return order[::-1]
 
 
-def resting_prefix(rows, moves, room, keep_food):
-    """Longest prefix of moves (at most room keys) after which the snake,
-    left without keys, runs straight into a wall and rests there alive with
-    at least keep_food food left."""
-    for k in range(min(room, len(moves)), 0, -1):
-        keys = snake.moves_to_keys(moves[:k])
+def crashing_prefix(rows, moves, room, keep_food):
+    """Longest prefix of moves that, with one key more turning the snake
+    back on itself, fits in room keys and ends in a crash with at least
+    keep_food food left (the watcher sees a level being played, not won)."""
+    for k in range(min(room - 1, len(moves)), 1, -1):
+        keys = snake.moves_to_keys(moves[:k]) + snake.OPPOSITE[moves[k - 1]]
         game = snake.Game(rows)
         for key in keys:
             game.step(key)
             if game.over():
                 break
-        if game.over() or game.food < keep_food:
-            continue
-        while game.step(None) and not game.over():
+        # the reversal is taken in the last step and crashes in the next
+        while not game.over() and game.step(None):
             pass
-        if not game.over() and game.food >= keep_food:
+        if game.crashed and game.food >= keep_food:
             return keys
     return None
 
@@ -109,16 +108,16 @@ def build():
     moves2 = snake.solve(rows2)
     if moves2 is None:
         sys.exit("level 2: no clearing run found")
-    rest = resting_prefix(rows2, moves2, QUEUE - len(line), keep_food=3)
+    rest = crashing_prefix(rows2, moves2, QUEUE - len(line), keep_food=3)
     if rest is None:
-        sys.exit("level 2: no safe resting point")
+        sys.exit("level 2: no crash within the queue")
     return line + rest
 
 
 def replay(line, out=print):
     """Runs the queued line through the levels as the game would: a key per
     step, one key for each result box. Returns True when level 1 was
-    cleared and the snake never crashed."""
+    cleared and a later level ended in a crash, which ends the run."""
     queue = list(line[:QUEUE])
     n, cleared = 1, 0
     while True:
@@ -129,23 +128,22 @@ def replay(line, out=print):
             if key is None and not moved:
                 break  # no keys left and the snake rests against a wall
         if game.crashed:
-            out("level %d: crash after %d steps" % (n, game.steps))
-            return False
+            out("level %d: crash after %d steps; %d keys unused"
+                % (n, game.steps, len(queue)))
+            return cleared >= 1
         if game.food:
             out("level %d: snake rests alive at %s, length %d, %d food left,"
-                " after %d steps; %d keys unused"
-                % (n, game.head, len(game.trail), game.food, game.steps,
-                   len(queue)))
-            break
+                " after %d steps: the run would never end"
+                % (n, game.head, len(game.trail), game.food, game.steps))
+            return False
         cleared += 1
         out("level %d: cleared in %d steps, %d keys left" %
             (n, game.steps, len(queue)))
         if not queue:
             out("no key left for the result box")
-            break
+            return False
         queue.pop(0)  # the result box's key
         n += 1
-    return cleared >= 1
 
 
 def main():

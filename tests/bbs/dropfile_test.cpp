@@ -76,6 +76,10 @@ static void Check(const DropCase& c) {
     EXPECT_EQ(DropHandle(info), c.handle) << c.what;
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.name.ch), info.name.len), c.name) << c.what;
+  // The BBS's name is DOOR32.SYS's line 4; a DOOR.SYS has none.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.bbs.ch), info.bbs.len),
+            c.kind == kDropDoor32 ? "Test BBS 1.0" : "")
+      << c.what;
   EXPECT_EQ(info.secondsLeft, c.seconds) << c.what;
   EXPECT_EQ(info.emulation, c.emulation) << c.what;
   EXPECT_EQ(info.node, c.node) << c.what;

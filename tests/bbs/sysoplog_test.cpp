@@ -132,7 +132,7 @@ TEST(SysopLog, EndLineForEveryWayOut) {
       {kDemo, "demonstration", 0},       {kTimeUp, "time used up", 0},
       {kNoLevel, "no level file", 0},    {kNoAnsi, "plain-ASCII caller", 0},
       {kHangUp, "hang-up", 1},           {kKeyTimeout, "key time-out", 1},
-      {kFatal, "fatal error 106", 106},  {kSigHup, "hang-up", 1},
+      {kFatal, "fatal error 106 \\(a malformed number in a file\\)", 106},  {kSigHup, "hang-up", 1},
       {kSigTerm, "terminated", 1},       {kPlain, "ended", 0},
   };
   for (const Case& c : cases) {

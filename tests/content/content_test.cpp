@@ -171,10 +171,11 @@ TEST(Demonstration, RecordingIsOneLineOfSteeringKeys) {
 }
 
 // The demonstration in process on the manual clock: the recording clears
-// level 1 (the result box), a recorded key closes the box and level 2 is
-// played until the recording runs out. (The real binary's DEMO, paced by
-// the real clock, is in tests/e2e/demo_e2e_test.cpp.)
-TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
+// level 1 (the result box), a recorded key closes the box, level 2 is
+// played and the last recorded key turns the snake into itself: the crash
+// ends the run. (The real binary's DEMO, paced by the real clock, is in
+// tests/e2e/demo_e2e_test.cpp.)
+TEST(Demonstration, ClearsLevelOneAndCrashesInLevelTwo) {
   TempDir dir;
   for (const char* name : {"Tazvik.Ope", "Tazvik.GOv", "Tazvik.Wow", "Tazvik.Fam", "Tazvik.Rec"}) {
     dir.CopyFixture(kContent + "/" + name, name);
@@ -211,13 +212,13 @@ TEST(Demonstration, ClearsLevelOneAndPlaysOnInLevelTwo) {
   size_t field = sent.find(level2, box);
   ASSERT_NE(field, std::string::npos) << "level 2 was not drawn after the box";
   EXPECT_NE(sent.find("{}", field + level2.size()), std::string::npos) << "no step in level 2";
-  // The door took the opening key, then the whole recording in order;
-  // with no key left the idle limit ended the level (an abort in process,
-  // its ESC traced).
+  // The door took the opening key, then the whole recording in order, and
+  // the crash ended the run before any wait for a key: no time-out's ESC.
   std::string rec = ReadFile(kContent + "/Tazvik.Rec");
   std::string keys = rec.substr(0, rec.size() - 2);
-  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>" + keys + "<27>");
-  EXPECT_GE(clock.Elapsed(), kDoorKeyTimeoutMs);
+  EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>" + keys);
+  EXPECT_LT(clock.Elapsed(), kDoorKeyTimeoutMs);
+  EXPECT_EQ(sent.find(ReadFile(kContent + "/Tazvik.GOv")), std::string::npos) << "no game-over screen in a demonstration";
   EXPECT_FALSE(dir.Exists("Tazvik.HiS"));
   ResetAll();
 }

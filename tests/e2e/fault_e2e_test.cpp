@@ -2,8 +2,13 @@
 // up at every stage, a full disk, an unwritable directory, the BBS
 // ending the door, and many nodes finishing at once.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,6 +22,72 @@
 
 // Generous: the point is "promptly, not after the two-minute key time-out".
 constexpr int kPromptMs = 5000;
+
+// What the caller reads when the door cannot go on, and the reason the
+// sysop finds on standard error.
+static std::string CallerLine(int code) {
+  return "Tazvik cannot run: error " + std::to_string(code) + " on this BBS. Please tell the sysop.\r\n";
+}
+static std::string ReasonLine(int code, const std::string& why) {
+  return "tazvik: runtime error " + std::to_string(code) + ": " + why + "\n";
+}
+
+// A pipe for the door's standard error alone (its standard output is the
+// DoorProcess's own).
+struct ErrorStream {
+  int fds[2] = {-1, -1};
+  ErrorStream() {
+    if (pipe2(fds, O_CLOEXEC) != 0) abort();
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  }
+  ~ErrorStream() {
+    close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  // After the launch: the door holds the write end.
+  void Started() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  std::string Take() {
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+};
+
+// A system log of our own for one child: its /dev a fresh one in a mount
+// namespace of its own, /dev/log there a link to a datagram socket the
+// test reads. Root only.
+struct SystemLog {
+  std::string socketPath;
+  int fd = -1;
+  explicit SystemLog(const std::string& dir) : socketPath(dir + "/log") {
+    fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) abort();
+    chmod(socketPath.c_str(), 0666);
+  }
+  ~SystemLog() { close(fd); }
+  // In the child, while still root.
+  void Redirect() const {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev", "tmpfs", 0, "mode=0755") != 0 || symlink(socketPath.c_str(), "/dev/log") != 0) {
+      _exit(97);
+    }
+  }
+  std::string Take() {
+    std::string all;
+    char buf[1024];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) all.append(buf, static_cast<size_t>(n)).append("\n");
+    return all;
+  }
+};
 
 
 struct HangUpCase {
@@ -59,14 +130,21 @@ TEST(Fault, FullDiskWhileWritingScoresKeepsTheOldTable) {
   std::string table;
   for (int i = 15; i >= 1; i--) table += std::to_string(i) + "\r\nplayer " + std::to_string(i) + "\r\nsaved\r\n";
   dir.Write("Tazvik.HiS", table);
-  DoorProcess door({.args = {"%H"}, .dir = dir.path, .beforeExec = [] {
+  ErrorStream err;
+  DoorProcess door({.args = {"%H"}, .dir = dir.path, .stderrFd = err.fds[1], .beforeExec = [] {
                       rlimit limit{200, 200};  // room for the trace, not for a new table
                       setrlimit(RLIMIT_FSIZE, &limit);
                     }});
+  err.Started();
   // The crash step takes the "." (every step takes one queued key).
   door.Send(" 6..4. Ann\r ");
-  EXPECT_EQ(door.Wait(15000), EFBIG);
+  EXPECT_EQ(door.Wait(15000, [&] { door.Drain(10); }), EFBIG);
+  door.Drain(50);
   EXPECT_EQ(door.Stdout(), "Runtime error " + std::to_string(EFBIG) + "\r\n");
+  EXPECT_EQ(err.Take(), ReasonLine(EFBIG, "cannot write Tazvik.HiS: File too large"));
+  // Below the hall of fame's picture: the caller's last line.
+  ASSERT_GE(door.received.size(), CallerLine(EFBIG).size());
+  EXPECT_EQ(door.received.substr(door.received.size() - CallerLine(EFBIG).size()), CallerLine(EFBIG));
   EXPECT_EQ(dir.Read("Tazvik.HiS"), table);
   EXPECT_EQ(dir.Read("Kestrap.Tra"), "<32>6..4.<32>Ann<13>");
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
@@ -75,14 +153,54 @@ TEST(Fault, FullDiskWhileWritingScoresKeepsTheOldTable) {
   }
 }
 
-TEST(Fault, TraceThatCannotBeCreatedEndsBeforeAnythingIsSent) {
-  TempDir dir;
-  MakeGameDir(dir, {"one_food"});
-  mkdir((dir.path + "/Kestrap.Tra").c_str(), 0755);  // a directory in its place
-  DoorProcess door(dir.path, {"%H"});
-  EXPECT_EQ(door.Wait(kPromptMs), EISDIR);
-  EXPECT_EQ(door.Stdout(), "Runtime error " + std::to_string(EISDIR) + "\r\n");
-  EXPECT_EQ(door.received, "");
+// A door that cannot create its trace says so to the caller in one plain
+// line and ends, the exit code and standard output as for every fatal
+// end; the reason goes to standard error and the sysop's log, or to the
+// system log when the sysop's log cannot be written either (the files of
+// a door first run as root, then as the BBS's user).
+TEST(Fault, DoorThatCannotCreateItsTraceTellsTheCallerAndTheSysop) {
+  if (geteuid() != 0) GTEST_SKIP() << "running the door as another user needs root";
+  struct Case {
+    const char* what;
+    bool asOtherUser;  // root's directory and files, the door run as nobody
+    int code;
+    const char* why;
+    bool inOwnLog;  // else in the system log
+  };
+  const Case cases[] = {
+      {"a directory in the trace's place", false, EISDIR, "cannot create Kestrap.Tra: Is a directory", true},
+      {"root's files, the door as nobody", true, EACCES, "cannot create Kestrap.Tra: Permission denied", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeGameDir(dir, {"one_food"});
+    if (c.asOtherUser) {
+      chmod(dir.path.c_str(), 0755);
+      dir.Write("Kestrap.Tra", "");
+    } else {
+      mkdir((dir.path + "/Kestrap.Tra").c_str(), 0755);
+    }
+    SystemLog syslog(dir.path);
+    ErrorStream err;
+    DoorProcess door({.args = {"%H"}, .dir = dir.path, .stderrFd = err.fds[1], .beforeExec = [&] {
+                        syslog.Redirect();
+                        if (c.asOtherUser && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(96);
+                      }});
+    err.Started();
+    EXPECT_EQ(door.Wait(kPromptMs, [&] { door.Drain(10); }), c.code) << c.what;
+    door.Drain(50);
+    EXPECT_EQ(door.received, CallerLine(c.code)) << c.what;
+    EXPECT_EQ(door.Stdout(), "Runtime error " + std::to_string(c.code) + "\r\n") << c.what;
+    EXPECT_EQ(err.Take(), ReasonLine(c.code, c.why)) << c.what;
+    const std::string log = dir.Exists("Tazvik.Log") ? dir.Read("Tazvik.Log") : "";
+    const std::string fatal = "fatal error " + std::to_string(c.code) + " (" + c.why + ")";
+    const std::string system = syslog.Take();
+    EXPECT_EQ(log.find(fatal) != std::string::npos, c.inOwnLog) << c.what << ": " << log;
+    EXPECT_EQ(system.find(fatal) != std::string::npos, !c.inOwnLog) << c.what << ": " << system;
+    if (!c.inOwnLog) {
+      EXPECT_NE(system.find("(in " + dir.path + ")"), std::string::npos) << system;
+    }
+  }
 }
 
 TEST(Fault, TerminationSignalsCloseTheTrace) {

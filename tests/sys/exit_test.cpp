@@ -93,6 +93,53 @@ TEST(RtProgramEnd, ExitProcsRunOnceInReverseThenTheReport) {
   }
 }
 
+// The exit procedures read the reason of a fatal end; standard error
+// gets it after the report, named by the program.
+static void ReasonToOrder() {
+  for (const char* c = RtEndReason(); *c; c++) AppendMark(*c);
+}
+static void ReasonSetUp() {
+  RtAddExitProc(ReasonToOrder);
+  int fd = open((gOrderFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || dup2(fd, 2) < 0) _exit(91);
+}
+
+TEST(RtProgramEnd, FatalEndGivesItsReason) {
+  struct Case {
+    void (*body)();
+    int code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {[] {
+         ReasonSetUp();
+         RtFatalOn(EACCES, "create", "Kestrap.Tra");
+       },
+       EACCES, "cannot create Kestrap.Tra: Permission denied"},
+      {[] {
+         ReasonSetUp();
+         RtFatal(ENOSPC);
+       },
+       ENOSPC, "No space left on device"},
+      {[] {
+         ReasonSetUp();
+         RtFatal(kRtErrorBadNumber);
+       },
+       kRtErrorBadNumber, "a malformed number in a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    gOrderFile = dir.path + "/order";
+    std::string out;
+    EXPECT_EQ(RunInChild(c.body, out), c.code);
+    EXPECT_EQ(out, "Runtime error " + std::to_string(c.code) + "\r\n");
+    EXPECT_EQ(dir.Read("order"), c.reason);
+    EXPECT_EQ(dir.Read("order.err"), std::string(program_invocation_short_name) + ": runtime error " +
+                                         std::to_string(c.code) + ": " + c.reason + "\n");
+  }
+}
+
 #ifndef TAZVIK_SANITIZED
 TEST(RtProgramEnd, HeapExhaustionIsError203) {
   std::string out;

@@ -254,9 +254,15 @@ TEST(Bulletin, WrittenBesideTheTableWhenItChanges) {
   EXPECT_EQ(ConsoleCellAt(12, 4).attr, 0x8E);
 
   EXPECT_EQ(dir.Read(kBulletinText), BulletinText(Table({{120, "Bj\x94rn"}})));
+  // The art, then the SAUCE record after its end-of-file byte, where BBS
+  // software and viewers stop drawing.
   std::string ans = dir.Read(kBulletinAns);
+  const size_t end = ans.rfind('\x1a');
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(ans.size() - end, 129u);
+  EXPECT_EQ(ans.substr(end + 1, 26), "SAUCE00Tazvik hall of fame");
   ResetAll();
-  MirrorDraw(ans);
+  MirrorDraw(ans.substr(0, end));
   EXPECT_EQ(ConsoleScrolls(), 0u);
   EXPECT_EQ(ConsoleRowText(4).substr(0, 17), "      120  Björn");
   EXPECT_EQ(ConsoleCellAt(12, 4).attr, 0x0E);  // a bulletin does not blink
