@@ -37,6 +37,7 @@ void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& out) {
       const LeagueEntry& e = held.scores.entry[i];
       if (e.score > 0) all.push_back(Candidate{e.score, address, i + 1, &e, member});
     }
+    out.made = std::max(out.made, held.scores.created);
   }
   size_t shown = std::min(all.size(), static_cast<size_t>(kLeaguePlaces));
   std::partial_sort(all.begin(), all.begin() + static_cast<long>(shown), all.end(), Before);
@@ -82,8 +83,11 @@ static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSna
 // The standings are the whole league's, alike on every member: the
 // league, not one BBS, is the record's group.
 static std::string Ans(const LeagueStandings& s, const ConsoleSnapshot& shot) {
-  return SauceAppend(BulletinAns(shot), Title(s).c_str(),
-                     std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len).c_str());
+  // Dated by the packets shown, not today: every BBS writes the same bytes.
+  char date[9];
+  SauceDateOf(s.made, date);
+  return SauceAppendOn(BulletinAns(shot), Title(s).c_str(),
+                       std::string(reinterpret_cast<const char*>(s.league.ch), s.league.len).c_str(), date);
 }
 
 static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {

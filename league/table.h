@@ -24,6 +24,7 @@ struct LeagueStandings {
   Text20 league;
   uint32_t season = 0;
   LeagueStandingsEntry entry[kLeaguePlaces];  // entry[0] is place 1
+  int64_t made = 0;  // the newest packet's time, the same on every BBS; not in the file
 };
 
 // The file's bytes; control bytes in the texts are written as blanks, so

@@ -144,18 +144,29 @@ int64_t OsUnixTime() {
   return static_cast<int64_t>(now.tv_sec);
 }
 
+static void Stamp(const tm& t, char out[20]) {
+  memcpy(out, "0000-00-00 00:00:00", 20);
+  RtDecimal(out, (t.tm_year + 1900) % 10000, 4);  // the stamp keeps its width
+  RtDecimal(out + 5, t.tm_mon + 1, 2);
+  RtDecimal(out + 8, t.tm_mday, 2);
+  RtDecimal(out + 11, t.tm_hour, 2);
+  RtDecimal(out + 14, t.tm_min, 2);
+  RtDecimal(out + 17, t.tm_sec > 59 ? 59 : t.tm_sec, 2);
+}
+
 void OsLocalStamp(char out[20]) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  memcpy(out, "0000-00-00 00:00:00", 20);
-  RtDecimal(out, (local.tm_year + 1900) % 10000, 4);  // the stamp keeps its width
-  RtDecimal(out + 5, local.tm_mon + 1, 2);
-  RtDecimal(out + 8, local.tm_mday, 2);
-  RtDecimal(out + 11, local.tm_hour, 2);
-  RtDecimal(out + 14, local.tm_min, 2);
-  RtDecimal(out + 17, local.tm_sec > 59 ? 59 : local.tm_sec, 2);
+  Stamp(local, out);
+}
+
+void OsUtcStamp(int64_t seconds, char out[20]) {
+  time_t t = static_cast<time_t>(seconds);
+  tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) utc = tm{};
+  Stamp(utc, out);
 }
 
 int OsProcessId() { return static_cast<int>(getpid()); }

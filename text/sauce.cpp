@@ -36,19 +36,35 @@ std::string SauceRecord(const SauceInfo& info, uint32_t artSize) {
   return out;
 }
 
-void SauceToday(char (&date)[9]) {
-  char stamp[20];  // YYYY-MM-DD HH:MM:SS
-  OsLocalStamp(stamp);
-  memcpy(date, stamp, 4);
+static void DateOfStamp(const char stamp[20], char (&date)[9]) {
+  memcpy(date, stamp, 4);  // YYYY-MM-DD HH:MM:SS
   memcpy(date + 4, stamp + 5, 2);
   memcpy(date + 6, stamp + 8, 2);
   date[8] = 0;
 }
 
-std::string SauceAppend(const std::string& art, const char* title, const char* group) {
+void SauceToday(char (&date)[9]) {
+  char stamp[20];
+  OsLocalStamp(stamp);
+  DateOfStamp(stamp, date);
+}
+
+void SauceDateOf(int64_t seconds, char (&date)[9]) {
+  char stamp[20];
+  OsUtcStamp(seconds, stamp);
+  DateOfStamp(stamp, date);
+}
+
+std::string SauceAppendOn(const std::string& art, const char* title, const char* group, const char (&date)[9]) {
   SauceInfo info;
   info.title = title;
   info.group = group;
-  SauceToday(info.date);
+  memcpy(info.date, date, sizeof info.date);
   return art + SauceRecord(info, static_cast<uint32_t>(art.size()));
+}
+
+std::string SauceAppend(const std::string& art, const char* title, const char* group) {
+  char today[9];
+  SauceToday(today);
+  return SauceAppendOn(art, title, group, today);
 }

@@ -27,5 +27,10 @@ struct SauceInfo {
 std::string SauceRecord(const SauceInfo& info, uint32_t artSize);
 // Today's date as the record takes it.
 void SauceToday(char (&date)[9]);
+// The UTC date of a moment (seconds since 1970) as the record takes it.
+void SauceDateOf(int64_t seconds, char (&date)[9]);
 // The art with the record after it, dated today.
 std::string SauceAppend(const std::string& art, const char* title, const char* group);
+// The same with the date given: files that must be the same bytes on
+// every BBS take theirs from what they show, not from the clock.
+std::string SauceAppendOn(const std::string& art, const char* title, const char* group, const char (&date)[9]);

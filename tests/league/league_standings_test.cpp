@@ -184,4 +184,24 @@ TEST(LeagueStandings, DataFileIsReadStrictly) {
   }
 }
 
+// The .ans is the same bytes on every BBS, whatever day each writes it:
+// its SAUCE date is that of the newest packet shown, in UTC.
+TEST(LeagueStandings, AnsIsDatedByItsPacketsNotByTheDayWritten) {
+  struct Case {
+    int64_t made;
+    const char* date;
+  } cases[] = {{0, "19700101"}, {1797551999, "20261217"}, {1797552000, "20261218"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    LeagueStandings s = With("Ann");
+    s.made = c.made;
+    ASSERT_TRUE(LeagueStandingsWriteAll(s, dir.path));
+    const std::string ans = dir.Read("Tazvik-league.ans");
+    ASSERT_GT(ans.size(), 128u);
+    const std::string record = ans.substr(ans.size() - 128);
+    ASSERT_EQ(record.substr(0, 7), "SAUCE00");
+    EXPECT_EQ(record.substr(82, 8), c.date) << c.made;
+  }
+}
+
 }  // namespace
