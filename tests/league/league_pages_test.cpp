@@ -104,22 +104,23 @@ TEST(Pages, AnsiloveReadsTheSauceOfBothAnsFiles) {
   standings.league = Text20("SNAKE");
   standings.season = 4;
   standings.entry[0] = LeagueStandingsEntry{950, Text30("Bo"), Text30("Bravo BBS")};
+  standings.made = 1797552000;  // the newest packet's time dates the league's
   ResetAll();
   ASSERT_TRUE(BulletinWriteAll(table, dir.path, "Alpha BBS"));
   ASSERT_TRUE(LeagueStandingsWriteAll(standings, dir.path));
   struct Case {
     const char* file;
-    std::string title, group;
+    std::string title, group, date;
   };
   const Case cases[] = {
-      {"Tazvik-fame.ans", "Tazvik hall of fame", "Alpha BBS"},
-      {"Tazvik-league.ans", "Tazvik league SNAKE, season 4", "SNAKE"},
+      {"Tazvik-fame.ans", "Tazvik hall of fame", "Alpha BBS", today},
+      {"Tazvik-league.ans", "Tazvik league SNAKE, season 4", "SNAKE", "20261218"},
   };
   for (const Case& c : cases) {
     std::string out;
     ASSERT_EQ(RunShell("ansilove -s " + Quote(dir.path + "/" + c.file), out), 0) << out;
     for (const std::string& field : std::vector<std::string>{"Id: SAUCE v00", "Title: " + c.title, "Group: " + c.group,
-                                     "Date: " + std::string(today), "Datatype: 1", "Filetype: 1", "Tinfo1: 80",
+                                     "Date: " + c.date, "Datatype: 1", "Filetype: 1", "Tinfo1: 80",
                                      "Tinfo2: 25", "Tinfos: IBM VGA"}) {
       EXPECT_NE(out.find(field), std::string::npos) << c.file << ": " << field << "\n" << out;
     }
