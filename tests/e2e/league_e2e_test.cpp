@@ -554,7 +554,9 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
   ASSERT_EQ(access(strace, X_OK), 0) << "needs strace (apt-get install strace)";
   auto Traced = [&](const Bbs& b) {
     std::string out;
-    std::string trace = std::string(strace) + " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt ";
+    // LeakSanitizer cannot run under ptrace: the sanitized build would end in its fatal error.
+    std::string trace = "ASAN_OPTIONS=detect_leaks=0 " + std::string(strace) +
+                        " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt ";
     EXPECT_EQ(RunShell("cd " + Quote(b.dir.path) + " && " + trace + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0) << out;
     std::string calls = b.dir.Read("calls.txt");
     fs::remove(b.Path("calls.txt"));
