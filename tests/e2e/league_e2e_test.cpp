@@ -613,6 +613,23 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
   }
 }
 
+// A member that refuses a bundle sends its table again on that pass,
+// though it did not change: a hub gone back to an old copy of its state
+// holds old packets of every member, and its bundles are taken again only
+// once it has their latest.
+TEST_F(LeagueE2e, AMemberThatRefusesABundleSendsItsTableAgain) {
+  Round();
+  const std::string older = lastBundle;
+  alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}, {100, "Abe"}}));
+  Round();
+  Run(alpha);
+  ASSERT_EQ(Take(alpha).size(), 0u) << "nothing new";
+  Deliver(alpha, "older.tzl", older);
+  Run(alpha);
+  EXPECT_EQ(Files(alpha.Path("quarantine")), std::vector<std::string>{"older.tzl"});
+  EXPECT_EQ(Take(alpha).size(), 1u) << "sent again";
+}
+
 // A member sends its table when it changed, and again when the hub's
 // bundle shows that its last packet never counted there; otherwise not.
 TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
