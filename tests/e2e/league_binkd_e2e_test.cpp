@@ -227,7 +227,9 @@ TEST_F(Pair, AMailerDaemonCallsOnAPollAndPicksUpTheHeldBundle) {
   EXPECT_EQ(Packets(member.Inbound()), (std::vector<std::string>{"SNAKE-b-1.tzl"}));
   EXPECT_EQ(ReadFile(member.Inbound() + "/SNAKE-b-1.tzl"), "bundle");
   EXPECT_TRUE(Await([&] { return !std::filesystem::exists(poll); }, 5000)) << "the poll is the mailer's to remove";
-  EXPECT_TRUE(BinkdFiles(Spool(hub)).empty());
+  // The hub's mailer deletes what it sent once the member confirms it,
+  // which may come after the member has the file.
+  EXPECT_TRUE(Await([&] { return BinkdFiles(Spool(hub)).empty(); }, 5000)) << "the sent bundle stays in the spool";
 }
 
 // A BBS with an address in another network as well: binkd keeps the
