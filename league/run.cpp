@@ -433,15 +433,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
 // ---- the commands ----------------------------------------------------------
 
 static bool Prepare(const std::string& configPath, LeagueConfig& config, LeagueKeyPair& key) {
-  std::string fault;
-  if (!LeagueKeysStart()) {
-    std::fprintf(stderr, "tazvik-league: libsodium cannot start here\n");
-    return false;
-  }
-  if (!LeagueConfigRead(configPath, config, fault)) {
-    std::fprintf(stderr, "%s\n", fault.c_str());
-    return false;
-  }
+  if (!LeagueCommandConfig(configPath, config)) return false;
   std::string why;
   if (!LeagueKeyLoad(config.keyFile, key, why)) {
     std::fprintf(stderr, "%s:%d: key: %s\n", config.path.c_str(), config.keyLine, why.c_str());
@@ -450,7 +442,8 @@ static bool Prepare(const std::string& configPath, LeagueConfig& config, LeagueK
   return true;
 }
 
-int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFile) {
+// keygen makes the key pair, pubkey reads it back; both print its public key.
+static int PrintPublicKey(const std::string& configPath, const std::string& keyFile, bool make) {
   std::string path = keyFile, fault;
   if (path.empty() && !LeagueConfigKeyFile(configPath, path, fault)) {
     std::fprintf(stderr, "%s\n", fault.c_str());
@@ -458,7 +451,7 @@ int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFil
   }
   LeagueKeyPair pair;
   std::string why;
-  if (!LeagueKeysStart() || !LeagueKeyGenerate(path, pair, why)) {
+  if (!LeagueKeysStart() || !(make ? LeagueKeyGenerate(path, pair, why) : LeagueKeyLoad(path, pair, why))) {
     std::fprintf(stderr, "tazvik-league: %s\n", why.c_str());
     return 1;
   }
@@ -466,20 +459,12 @@ int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFil
   return 0;
 }
 
+int LeagueCommandKeygen(const std::string& configPath, const std::string& keyFile) {
+  return PrintPublicKey(configPath, keyFile, true);
+}
+
 int LeagueCommandPubkey(const std::string& configPath, const std::string& keyFile) {
-  std::string path = keyFile, fault;
-  if (path.empty() && !LeagueConfigKeyFile(configPath, path, fault)) {
-    std::fprintf(stderr, "%s\n", fault.c_str());
-    return 1;
-  }
-  LeagueKeyPair pair;
-  std::string why;
-  if (!LeagueKeysStart() || !LeagueKeyLoad(path, pair, why)) {
-    std::fprintf(stderr, "tazvik-league: %s\n", why.c_str());
-    return 1;
-  }
-  std::printf("%s\n", LeagueKeyText(pair.publicKey).c_str());
-  return 0;
+  return PrintPublicKey(configPath, keyFile, false);
 }
 
 int LeagueCommandRun(const std::string& configPath) {

@@ -71,8 +71,7 @@ bool LeaguePinsWrite(const std::string& path, const LeagueState& state) {
   return RtReplaceWholeDurable(path.c_str(), text.data(), text.size());
 }
 
-// The configuration; false after printing why.
-static bool Load(const std::string& configPath, LeagueConfig& config) {
+bool LeagueCommandConfig(const std::string& configPath, LeagueConfig& config) {
   std::string fault;
   if (!LeagueKeysStart()) {
     std::fprintf(stderr, "tazvik-league: libsodium cannot start here\n");
@@ -87,7 +86,7 @@ static bool Load(const std::string& configPath, LeagueConfig& config) {
 
 int LeagueCommandTrust(const std::string& configPath, const std::string& addressText, const std::string& keyText) {
   LeagueConfig config;
-  if (!Load(configPath, config)) return 1;
+  if (!LeagueCommandConfig(configPath, config)) return 1;
   LeagueAddress address;
   uint8_t key[kLeagueKeyBytes];
   if (!LeagueAddressParse(addressText, address)) {
@@ -160,7 +159,7 @@ static bool ReadPacket(const std::string& path, std::vector<uint8_t>& out) {
 
 int LeagueCommandResume(const std::string& configPath, const std::string& bundleFile) {
   LeagueConfig config;
-  if (!Load(configPath, config)) return 1;
+  if (!LeagueCommandConfig(configPath, config)) return 1;
   if (!config.isHub) {
     std::fprintf(stderr,
                  "tazvik-league: a member needs no resume: it takes its sequence from the hub's next bundle by itself\n");

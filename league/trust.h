@@ -24,6 +24,9 @@ bool LeaguePinsRead(const std::string& path, LeagueState& state, std::string& fa
 // would let the next bundle swap that key.
 bool LeaguePinsWrite(const std::string& path, const LeagueState& state);
 
+// The commands' configuration (libsodium started, league.ini read); false
+// after printing why.
+bool LeagueCommandConfig(const std::string& configPath, LeagueConfig& config);
 // The commands; each returns the exit code and prints its own lines.
 int LeagueCommandTrust(const std::string& configPath, const std::string& address, const std::string& key);
 int LeagueCommandResume(const std::string& configPath, const std::string& bundleFile);

@@ -56,14 +56,6 @@ std::string Config(const Bbs& bbs, const Bbs& hub, const std::vector<const Bbs*>
   return c;
 }
 
-std::vector<std::string> Files(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The mailer's part: each packet in a spool folder goes to another BBS's
 // inbound (under a name of the receiver's choosing), and leaves the spool.
 std::vector<std::string> TakeFrom(const std::string& dir) {

@@ -85,14 +85,6 @@ std::string Scores(const LeagueAddress& from, const LeagueKeyPair& keys, uint64_
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::string> Files(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 OutboundConfig Outbound(const Site& site) { return LeagueMailOutbound(site.config); }
 
 // A process id that no process has now: a child that has ended.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,14 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string TempDir::Read(const std::string& name) const { return ReadFile(path + "/" + name); }
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool TempDir::Exists(const std::string& name) const { return access((path + "/" + name).c_str(), F_OK) == 0; }
 

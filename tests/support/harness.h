@@ -75,6 +75,8 @@ struct TempDir {
   void CopyFixture(const std::string& from, const std::string& name) const;
 };
 std::string ReadFile(const std::string& path);
+// The names in dir, sorted; empty when it cannot be read.
+std::vector<std::string> Files(const std::string& dir);
 
 // Runs f with the current directory set to dir.
 struct ChangeDir {
