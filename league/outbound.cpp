@@ -9,6 +9,7 @@
 #include "sys/fileops.h"
 #include "sys/os.h"
 #include "sys/outfile.h"
+#include "sys/path.h"
 #include "sys/wholefile.h"
 
 static std::string Hex(int value, int digits) {
@@ -23,8 +24,8 @@ static std::string ZoneDir(const OutboundConfig& config, int zone) {
 }
 
 std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node) {
-  std::string base = ZoneDir(config, node.zone) + "/" + Hex(node.net, 4) + Hex(node.node, 4);
-  if (node.point != 0) base += ".pnt/" + Hex(node.point, 8);
+  std::string base = RtPathJoin(ZoneDir(config, node.zone), Hex(node.net, 4) + Hex(node.node, 4));
+  if (node.point != 0) base = RtPathJoin(base + ".pnt", Hex(node.point, 8));
   return base;
 }
 
@@ -42,16 +43,6 @@ std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& 
 
 std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node) {
   return OutboundNodeBase(config, node) + ".bsy";
-}
-
-static std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-static std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 static std::string ReadAll(const std::string& path) {
@@ -134,14 +125,14 @@ static bool TakeStale(const std::string& busy, int staleSeconds, const std::stri
 
 static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
   std::string busy = OutboundBusyPath(config, node);
-  if (!RtMakeDirectories(DirOf(busy).c_str(), 0777)) {
-    message = "cannot make the outbound directory " + DirOf(busy);
+  if (!RtMakeDirectories(RtDirOf(busy).c_str())) {
+    message = "cannot make the outbound directory " + RtDirOf(busy);
     return kOutboundFailed;
   }
   std::string pid = BusyText(OsProcessId());
   int64_t deadline = OsMonotonicMs() + config.waitMs;
   for (;;) {
-    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size())) {
+    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size(), 0666)) {
       case kRtExclusiveMade:
         return kOutboundQueued;
       case kRtExclusiveFailed:
@@ -223,7 +214,7 @@ OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress
   std::string old = ReadAll(flow);
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
-    bool older = !samePrefix.empty() && path != file && DirOf(path) == DirOf(file) && NameOf(path).rfind(samePrefix, 0) == 0;
+    bool older = !samePrefix.empty() && path != file && RtDirOf(path) == RtDirOf(file) && RtBaseName(path).rfind(samePrefix, 0) == 0;
     if (older) {
       RtRemoveFile(path.c_str());
       dropped = true;
@@ -255,7 +246,7 @@ OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddres
   bool dropped = false, others = false;
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
-    if (!path.empty() && DirOf(path) == dir) {
+    if (!path.empty() && RtDirOf(path) == dir) {
       dropped = true;
       continue;
     }

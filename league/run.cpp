@@ -17,6 +17,7 @@
 #include "sys/fileops.h"
 #include "sys/lock.h"
 #include "sys/outfile.h"
+#include "sys/path.h"
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
 
@@ -26,7 +27,7 @@ static const char* const kLockName = kLeagueLockName;
 static const char kOwnFile[] = "own.tzl";        // this BBS's last packet
 static const char* const kBundleFile = kLeagueBundleFile;
 
-static std::string In(const std::string& dir, const std::string& name) { return LeaguePathIn(dir, name); }
+static std::string In(const std::string& dir, const std::string& name) { return RtPathJoin(dir, name); }
 
 // ---- files ---------------------------------------------------------------
 
@@ -124,7 +125,7 @@ static void Log(const LeagueConfig& config, const std::string& what) {
 // Moved aside under a name not yet taken there; the log says why.
 static void Quarantine(const LeagueConfig& config, const std::string& path, const std::string& why) {
   std::string dir = In(config.doorDir, kQuarantineDir);
-  RtMakeDirectory(dir.c_str());
+  RtMakeDirectories(dir.c_str());
   std::string target = In(dir, BaseName(path));
   for (int n = 1; RtPathKindOf(target.c_str()) != kRtPathNone; n++) target = In(dir, BaseName(path) + "." + std::to_string(n));
   bool moved = RtMoveFile(path.c_str(), target.c_str());
@@ -415,7 +416,7 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
                    std::string& fault) {
   report = LeagueRunReport{};
   const std::string stateDir = In(config.doorDir, kStateDir);
-  if (!RtMakeDirectory(stateDir.c_str())) {
+  if (!RtMakeDirectories(stateDir.c_str())) {
     fault = stateDir + ": cannot be made";
     return false;
   }

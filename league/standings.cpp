@@ -6,6 +6,7 @@
 #include "console/html.h"
 #include "league/config.h"
 #include "league/screen.h"
+#include "sys/path.h"
 #include "sys/wholefile.h"
 #include "text/sauce.h"
 #include "tools/bulletin.h"
@@ -126,7 +127,7 @@ bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
   std::string paths[4];
   RtWholeFile set[4];
   for (int i = 0; i < 4; i++) {
-    paths[i] = LeaguePathIn(dir, names[i]);
+    paths[i] = RtPathJoin(dir, names[i]);
     set[i] = RtWholeFile{paths[i].c_str(), bytes[i].data(), bytes[i].size()};
   }
   return RtReplaceWholeSet(set, 4);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "sys/dir.h"
+#include "sys/path.h"
 #include "sys/lock.h"
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
@@ -105,16 +106,16 @@ int LeagueCommandTrust(const std::string& configPath, const std::string& address
     std::fprintf(stderr, "tazvik-league: %s\n", refused);
     return 1;
   }
-  const std::string stateDir = LeaguePathIn(config.doorDir, kLeagueStateDir);
-  const std::string path = LeaguePathIn(stateDir, kLeaguePinsFile);
-  if (!RtMakeDirectory(stateDir.c_str())) {
+  const std::string stateDir = RtPathJoin(config.doorDir, kLeagueStateDir);
+  const std::string path = RtPathJoin(stateDir, kLeaguePinsFile);
+  if (!RtMakeDirectories(stateDir.c_str())) {
     std::fprintf(stderr, "tazvik-league: %s: cannot be made\n", stateDir.c_str());
     return 1;
   }
   // Under the pass's lock: a pass running now would write its pins over ours.
-  RtFileLock lock = RtLock(LeaguePathIn(config.doorDir, kLeagueLockName).c_str());
+  RtFileLock lock = RtLock(RtPathJoin(config.doorDir, kLeagueLockName).c_str());
   if (lock.fd < 0) {
-    std::fprintf(stderr, "tazvik-league: %s: cannot be locked\n", LeaguePathIn(config.doorDir, kLeagueLockName).c_str());
+    std::fprintf(stderr, "tazvik-league: %s: cannot be locked\n", RtPathJoin(config.doorDir, kLeagueLockName).c_str());
     return 1;
   }
   LeagueState state;
@@ -183,12 +184,12 @@ int LeagueCommandResume(const std::string& configPath, const std::string& bundle
     std::fprintf(stderr, "tazvik-league: %s: %s\n", bundleFile.c_str(), why.c_str());
     return 1;
   }
-  const std::string stateDir = LeaguePathIn(config.doorDir, kLeagueStateDir);
-  const std::string keptPath = LeaguePathIn(stateDir, kLeagueBundleFile);
-  RtMakeDirectory(stateDir.c_str());
-  RtFileLock lock = RtLock(LeaguePathIn(config.doorDir, kLeagueLockName).c_str());
+  const std::string stateDir = RtPathJoin(config.doorDir, kLeagueStateDir);
+  const std::string keptPath = RtPathJoin(stateDir, kLeagueBundleFile);
+  RtMakeDirectories(stateDir.c_str());
+  RtFileLock lock = RtLock(RtPathJoin(config.doorDir, kLeagueLockName).c_str());
   if (lock.fd < 0) {
-    std::fprintf(stderr, "tazvik-league: %s: cannot be locked\n", LeaguePathIn(config.doorDir, kLeagueLockName).c_str());
+    std::fprintf(stderr, "tazvik-league: %s: cannot be locked\n", RtPathJoin(config.doorDir, kLeagueLockName).c_str());
     return 1;
   }
   std::vector<uint8_t> keptBytes;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/outfile.h"
 #include "sys/wholefile.h"
@@ -88,9 +89,9 @@ TEST(RtFileModes, NewFilesAndDirectoriesTakeTheUmask) {
   for (const UmaskCase& c : cases) {
     TempDir dir;
     mode_t old = umask(c.umask);
-    RtExclusiveResult made = RtCreateExclusive((dir.path + "/00010001.bsy").c_str(), "1\n", 2);
+    RtExclusiveResult made = RtCreateExclusive((dir.path + "/00010001.bsy").c_str(), "1\n", 2, 0666);
     bool appended = RtAppend((dir.path + "/00010001.flo").c_str(), "^/x\n", 4);
-    bool dirs = RtMakeDirectories((dir.path + "/outb/00010001.pnt").c_str(), 0777);
+    bool dirs = RtMakeDirectories((dir.path + "/outb/00010001.pnt").c_str());
     umask(old);
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
     ASSERT_EQ(made, kRtExclusiveMade);
