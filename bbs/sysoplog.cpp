@@ -8,6 +8,8 @@
 #include "game/flow.h"
 #include "sys/decimal.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 #include "sys/outfile.h"
 

@@ -18,7 +18,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "game/highscore.h"
-#include "sys/os.h"
+#include "sys/signals.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bbs/sysoplog.h"
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "door/door.h"
@@ -25,17 +26,24 @@
 #include "door/mirror.h"
 #include "sys/exit.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "text/codes.h"
 
 // ================================================================ in process
 
+// Every unit's reset, the lowest folder first.
 void ResetAll() {
   RtResetForTest();
+  OsResetForTest();
+  OsSignalsResetForTest();
+  OsTerminalsResetForTest();
   ConsoleResetForTest();
   MirrorReset();
   DoorConnectionResetForTest();
   DoorOutputResetForTest();
   DoorResetForTest();
+  LogForgetForTest();
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
@@ -43,11 +51,11 @@ void ResetForGame(int32_t keyTimeoutMs) {
   DoorSetKeyTimeout(keyTimeoutMs, true);
 }
 
-ManualClock::ManualClock() { OsClockUseManual(kStartMs); }
+ManualClock::ManualClock(int64_t start) : startMs(start) { OsClockUseManual(start); }
 
 ManualClock::~ManualClock() { OsClockUseReal(); }
 
-int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - kStartMs; }
+int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - startMs; }
 
 Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) { DoorConnect(static_cast<uint16_t>(capture.door)); }
 

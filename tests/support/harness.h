@@ -21,16 +21,20 @@ void ResetAll();
 // the usual opening of a test of the game in process.
 void ResetForGame(int32_t keyTimeoutMs = 2000);
 
-// The manual clock (OsClockUseManual) while it lives, at 10:00:00.00 from
-// the start: sleeps and timed waits on this thread take no real time and
-// move it on instead. Make it before ResetAll, so the door's time marks
-// are taken on it.
+// The manual clock (OsClockUseManual) while it lives, from startMs on
+// (by default 2024-03-01 10:00:00.00 UTC, which is its local time): sleeps
+// and timed waits on this thread take no real time and move it on
+// instead, and the wall time moves with it. Make it before ResetAll, so
+// the door's time marks are taken on it.
 struct ManualClock {
-  static constexpr int64_t kStartMs = 10 * 3600000;
-  ManualClock();
+  static constexpr int64_t kDayMs = 86400000;
+  static constexpr int64_t kStartDayMs = 19783 * kDayMs;  // 2024-03-01
+  static constexpr int64_t kStartMs = kStartDayMs + 10 * 3600000;
+  explicit ManualClock(int64_t startMs = kStartMs);
   ~ManualClock();
   // Milliseconds it moved on since it was made.
   int64_t Elapsed() const;
+  int64_t startMs;
 };
 
 // A Capture attached as the connection (DoorConnect) while it lives. Take()
