@@ -65,6 +65,19 @@ std::string ConsoleRowText(int row);
 std::string AnsiScreen(const std::string& bytes, const std::string& extra);
 bool AnsiScreenAvailable();
 
+// ---------------------------------------------------------------- waits seen from outside
+
+// The calling thread's id, for ThreadPolling from another thread.
+int ThreadId();
+// True while thread tid of process pid is blocked in poll(2), which is
+// where every wait of sys/ waits: for a key, an event, a descriptor or the
+// end of a sleep. Read from /proc, so that a test knows a wait has begun
+// rather than sleeping and hoping it has.
+bool ThreadPolling(int pid, int tid);
+// Waits up to timeoutMs (real time) until ThreadPolling; false when it
+// never was (the thread gone, or busy all along).
+bool WaitUntilPolling(int pid, int tid, int timeoutMs);
+
 // ---------------------------------------------------------------- files
 
 // A fresh temporary directory, removed with its content at the end.
@@ -114,6 +127,11 @@ struct DoorProcess {
   size_t WaitFor(const std::string& pattern, int timeoutMs, size_t from = 0);
   // Reads whatever arrives within ms.
   void Drain(int ms);
+  // Reads what arrives until the door's main thread sits in a wait (for a
+  // key, or a sleep) with nothing left for us to read: whatever it sends
+  // before that wait is in received. False after timeoutMs, or when it
+  // ended.
+  bool WaitUntilWaiting(int timeoutMs);
   // Hangs up: closes our end of the connection.
   void HangUp();
   // Waits for the end; exit code, or -1 after timeoutMs (then killed), or
