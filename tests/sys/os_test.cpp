@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -47,16 +48,28 @@ TEST(ManualClock, WallTimeFollowsItAndMovesWithTheWaits) {
       {ManualClock::kStartMs - 36000000 - 5, 15, kMarch1Unix, "2024-03-01 00:00:00", 0, 0, 0, 1},
       {ManualClock::kStartMs - 36000000 - 86400000 + 999, 0, kMarch1Unix - 86400, "2024-02-29 00:00:00", 0, 0, 0, 99},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stamp);
-    ManualClock clock(c.startMs);
-    OsSleep(c.sleepMs);
-    Reading r = Read();
-    EXPECT_EQ(OsMonotonicMs(), c.startMs + c.sleepMs);
-    EXPECT_EQ(r.unix, c.unix);
-    EXPECT_EQ(r.stamp, c.stamp);
-    EXPECT_EQ(r.h * 1000000 + r.m * 10000 + r.s * 100 + r.c, c.h * 1000000 + c.m * 10000 + c.s * 100 + c.c);
+  // Whatever the machine's zone: the manual clock's local time is UTC.
+  const std::string zoneBefore = getenv("TZ") ? getenv("TZ") : "";
+  for (const char* zone : {"UTC0", "XYZ-5:30"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.stamp) + " TZ=" + zone);
+      ManualClock clock(c.startMs);
+      OsSleep(c.sleepMs);
+      Reading r = Read();
+      EXPECT_EQ(OsMonotonicMs(), c.startMs + c.sleepMs);
+      EXPECT_EQ(r.unix, c.unix);
+      EXPECT_EQ(r.stamp, c.stamp);
+      EXPECT_EQ(r.h * 1000000 + r.m * 10000 + r.s * 100 + r.c, c.h * 1000000 + c.m * 10000 + c.s * 100 + c.c);
+    }
   }
+  if (zoneBefore.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", zoneBefore.c_str(), 1);
+  }
+  tzset();
 }
 
 TEST(ManualClock, RealClocksComeBackAfterIt) {
