@@ -28,7 +28,7 @@ void DoorWrite(const Text& text) {
   Text work(text);
   if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
-    if (O.mode == kDoorAvatar) PackRuns(work);
+    if (O.mode == kDoorAvatar) DoorPackRuns(work);
     bool sent;
     const DoorLine& line = DoorCallerLine();
     if (line.telnet || line.utf8) {
@@ -59,7 +59,7 @@ void DoorEndOffScreen(const DoorOffScreen& saved) {
   MirrorRestore(saved.mirror);
 }
 
-void PackRuns(Text& text) {
+void DoorPackRuns(Text& text) {
   int p = 0;  // 0-based; a run is looked at only when it starts 5 bytes before the end
   while (p < text.len - 4) {
     int n = 1;
