@@ -37,19 +37,23 @@ constexpr AvatarCommand kAvatarCommands[] = {
 // An unknown code and the three bytes after it.
 constexpr int kAvatarUnknownLength = 4;
 
-// The table by code: a command's length, 0 for an unknown code.
+// The table by code: every code's length, an unknown one's included, and
+// whether it is known.
 constexpr struct AvatarLengths {
   uint8_t of[256];
-  constexpr AvatarLengths() : of() {
-    for (const AvatarCommand& c : kAvatarCommands) of[c.code] = c.length;
+  bool known[256];
+  constexpr AvatarLengths() : of(), known() {
+    for (uint8_t& n : of) n = kAvatarUnknownLength;
+    for (const AvatarCommand& c : kAvatarCommands) {
+      of[c.code] = c.length;
+      known[c.code] = true;
+    }
   }
 } kAvatarLengths;
 
-constexpr bool AvatarKnown(uint8_t code) { return kAvatarLengths.of[code] != 0; }
+constexpr bool AvatarKnown(uint8_t code) { return kAvatarLengths.known[code]; }
 // The bytes a command holds after SYN, its code included, known or not.
-constexpr int AvatarLength(uint8_t code) {
-  return AvatarKnown(code) ? kAvatarLengths.of[code] : kAvatarUnknownLength;
-}
+constexpr int AvatarLength(uint8_t code) { return kAvatarLengths.of[code]; }
 
 // Every code listed once, holding itself and at most as many bytes as an
 // unknown one (the mirror keeps no more).
