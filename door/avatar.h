@@ -13,15 +13,15 @@
 #include "text/codes.h"
 
 enum AvatarCode : uint8_t {
-  kAvatarAttr = kCtrlA,  // SYN 01 attr — set the attribute, blink bit included
-  kAvatarBlink = 0x02,   // SYN 02 — blink on
-  kAvatarUp = 0x03,      // SYN 03 — cursor up
-  kAvatarDown = 0x04,    // SYN 04 — cursor down
-  kAvatarLeft = 0x05,    // SYN 05 n — cursor left by n - 1
-  kAvatarRight = 0x06,   // SYN 06 — cursor right
+  kAvatarAttr = kCtrlA,    // SYN 01 attr — set the attribute, blink bit included
+  kAvatarBlink = 0x02,     // SYN 02 — blink on
+  kAvatarUp = 0x03,        // SYN 03 — cursor up
+  kAvatarDown = 0x04,      // SYN 04 — cursor down
+  kAvatarLeft = 0x05,      // SYN 05 n — cursor left by n - 1
+  kAvatarRight = 0x06,     // SYN 06 — cursor right
   kAvatarClearEol = 0x07,  // SYN 07 — clear to end of line
-  kAvatarGoto = 0x08,    // SYN 08 row col — cursor position, row first
-  kAvatarClear = kFf,    // SYN FF — cyan on black, then clear the window
+  kAvatarGoto = 0x08,      // SYN 08 row col — cursor position, row first
+  kAvatarClear = kFf,      // SYN FF — cyan on black, then clear the window
 };
 
 struct AvatarCommand {
@@ -30,7 +30,7 @@ struct AvatarCommand {
 };
 
 constexpr AvatarCommand kAvatarCommands[] = {
-    {kAvatarAttr, 2}, {kAvatarBlink, 1}, {kAvatarUp, 1},       {kAvatarDown, 1},  {kAvatarLeft, 2},
+    {kAvatarAttr, 2},  {kAvatarBlink, 1},    {kAvatarUp, 1},   {kAvatarDown, 1},  {kAvatarLeft, 2},
     {kAvatarRight, 1}, {kAvatarClearEol, 1}, {kAvatarGoto, 3}, {kAvatarClear, 1},
 };
 
