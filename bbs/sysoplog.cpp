@@ -10,7 +10,6 @@
 #include "sys/decimal.h"
 #include "sys/os.h"
 #include "sys/exit.h"
-#include "sys/outfile.h"
 #include "text/logline.h"
 
 // A line, its CR LF and NUL included: the door's lines are never longer.
@@ -162,12 +161,11 @@ void LogEnd() {
   What what;
   EndWhat(what);
   char line[kLineMax];
-  const int len = LogLineFormat(gWho, what.text, what.len, line, sizeof line);
-  if (RtAppend(kLogLineFile, line, static_cast<size_t>(len)) || !RtEndFatal()) return;
+  if (LogLineAppend(kLogLineFile, gWho, what.text, what.len, line, sizeof line) || !RtEndFatal()) return;
   // A door that cannot run must be heard of somewhere: the stamp and
   // the line end are the system log's own.
   const int stamp = 20;
-  line[len - 2] = 0;
+  line[strlen(line) - 2] = 0;
   OsSystemLog(line + stamp);
 }
 

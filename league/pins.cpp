@@ -24,7 +24,7 @@ static int OnPin(void* user, const char* section, const char* name, const char* 
     return 1;
   };
   LeagueAddress address;
-  if (!LeagueAddressParse(section, address)) return fail("[" + std::string(section) + "] is not an address");
+  if (!LeagueAddressParse(section, address)) return fail(std::string("[") + section + "] is not an address");
   LeaguePin& pin = p.pins[address];
   std::string n = name, v = value;
   int bit = n == "key" ? 1 : n == "sequence" ? 2 : 0;
