@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/avatar.h"
 #include "door/connection.h"
 #include "door/input.h"
 #include "door/mirror.h"
@@ -36,7 +37,7 @@ void DoorWrite(const Text& text) {
   Text work(text);
   if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
-    if (O.mode == kDoorAvatar) PackRuns(work);
+    if (O.mode == kDoorAvatar) DoorPackRuns(work);
     bool sent;
     const DoorLine& line = DoorCallerLine();
     if (line.telnet || line.utf8) {
@@ -67,7 +68,7 @@ void DoorEndOffScreen(const DoorOffScreen& saved) {
   MirrorRestore(saved.mirror);
 }
 
-void PackRuns(Text& text) {
+void DoorPackRuns(Text& text) {
   int p = 0;  // 0-based; a run is looked at only when it starts 5 bytes before the end
   while (p < text.len - 4) {
     int n = 1;
@@ -87,8 +88,9 @@ void PackRuns(Text& text) {
 void DoorGotoXY(int16_t x, int16_t y) {
   Text code;
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[4] = {kSyn, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
-    code.Assign(avatar, 4);
+    const uint8_t avatar[] = {kSyn, kAvatarGoto, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarGoto));
+    code.Assign(avatar, sizeof avatar);
   } else if (O.mode == kDoorAnsi) {
     code = "\x1b[";
     code.Append(NumberText(y));
@@ -114,8 +116,9 @@ Text DoorAnsiColor(uint8_t attr) {
 
 void DoorSetColor(uint8_t attr) {
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[3] = {kSyn, kCtrlA, attr};
-    DoorWrite(Text(avatar, 3));
+    const uint8_t avatar[] = {kSyn, kAvatarAttr, attr};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarAttr));
+    DoorWrite(Text(avatar, sizeof avatar));
   } else if (O.mode == kDoorAnsi) {
     DoorWrite(DoorAnsiColor(attr));
   }
@@ -123,7 +126,9 @@ void DoorSetColor(uint8_t attr) {
 
 void DoorClrEol() {
   if (O.mode == kDoorAvatar) {
-    DoorWrite(Text("\x16\x07"));
+    const uint8_t avatar[] = {kSyn, kAvatarClearEol};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarClearEol));
+    DoorWrite(Text(avatar, sizeof avatar));
   } else if (O.mode == kDoorAnsi) {
     DoorWrite(Text("\x1b[K"));
   }
@@ -156,7 +161,8 @@ void DoorLeaveCaller() {
   if (scroll) row = kConsoleRows;
   std::string out;
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[] = {kSyn, 0x01, 0x07, kSyn, 0x08, static_cast<uint8_t>(row), 1};
+    const uint8_t avatar[] = {kSyn, kAvatarAttr, 0x07, kSyn, kAvatarGoto, static_cast<uint8_t>(row), 1};
+    static_assert(sizeof avatar == 2 + AvatarLength(kAvatarAttr) + AvatarLength(kAvatarGoto));
     out.assign(reinterpret_cast<const char*>(avatar), sizeof avatar);
   } else {
     out = "\x1b[0m\x1b[" + std::to_string(row) + ";1H";

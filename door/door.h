@@ -43,7 +43,7 @@ void DoorOutputResetForTest();
 // time-out's two minutes) is gone: the program ends with exit code 1.
 void DoorWrite(const Text& text);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.
-void PackRuns(Text& text);
+void DoorPackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);
 void DoorSetColor(uint8_t attr);
 // The ANSI code DoorSetColor sends for a PC colour attribute; files meant

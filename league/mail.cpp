@@ -5,12 +5,12 @@
 
 #include "league/inbound.h"
 #include "sys/dir.h"
-#include "sys/path.h"
 #include "sys/fileops.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 
-OutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
-  OutboundConfig out;
+LeagueOutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
+  LeagueOutboundConfig out;
   out.dir = config.outbound;
   out.defaultZone = config.address.zone;
   return out;
@@ -64,55 +64,60 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   return ok;
 }
 
-void LeagueMailWithdraw(const LeagueConfig& config, const OutboundConfig& outbound, const std::string& name) {
+void LeagueMailWithdraw(const LeagueConfig& config, const LeagueOutboundConfig& outbound, const std::string& name) {
   if (!config.isHub) {
     std::string path = RtPathJoin(config.spool, name);
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, config.hub, kOutboundNormal));
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, config.hub, kLeagueOutboundNormal));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {
     std::string path = RtPathJoin(MemberDir(config, m.address), name);
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
   }
 }
 
-static void Note(std::vector<std::string>& notes, OutboundResult result, const std::string& message) {
-  if (result != kOutboundQueued) notes.push_back(message);
+static void Note(std::vector<std::string>& notes, LeagueOutboundResult result, const std::string& message) {
+  if (result != kLeagueOutboundQueued) notes.push_back(message);
 }
 
-bool LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+bool LeagueMailQueue(const LeagueConfig& config, const LeagueOutboundConfig& outbound,
+                     std::vector<std::string>& notes) {
   std::string message;
   if (!config.isHub) {
     std::vector<std::string> own;
-    for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
+    for (const LeagueInboundPacket& p : LeagueInboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
-    OutboundResult r = kOutboundQueued;
-    if (!own.empty()) r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
+    LeagueOutboundResult r = kLeagueOutboundQueued;
+    if (!own.empty()) r = LeagueOutboundAttach(outbound, config.hub, kLeagueOutboundNormal, own, message);
     Note(notes, r, message);
     // Every pass, even with nothing to send: the hub's bundle is hold mail
     // that comes only on a call, and the mailer's daemon calls on a poll.
     // A node held busy now is in a call already.
-    if (r != kOutboundBusy) Note(notes, OutboundPoll(outbound, config.hub, message), message);
-    return r != kOutboundFailed;
+    if (r != kLeagueOutboundBusy) Note(notes, LeagueOutboundPoll(outbound, config.hub, message), message);
+    return r != kLeagueOutboundFailed;
   }
   bool ok = true;
   for (const LeagueMemberConfig& m : config.members) {
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
-    std::vector<InboundPacket> bundles = InboundList(MemberDir(config, m.address), BundleStem(config));
-    const InboundPacket* newest = nullptr;
-    for (const InboundPacket& b : bundles)
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold));
+    std::vector<LeagueInboundPacket> bundles = LeagueInboundList(MemberDir(config, m.address), BundleStem(config));
+    const LeagueInboundPacket* newest = nullptr;
+    for (const LeagueInboundPacket& b : bundles)
       if (b.copy == 0 && (!newest || SequenceOf(b.name) > SequenceOf(newest->name))) newest = &b;
     if (!newest) continue;
     // Already queued and alone: nothing to change, no lock to take.
     if (bundles.size() == 1 && !listed.empty() && std::count(listed.begin(), listed.end(), newest->path) > 0) continue;
-    OutboundResult r = OutboundReplace(outbound, m.address, kOutboundHold, newest->path, BundleStem(config), message);
+    LeagueOutboundResult r =
+        LeagueOutboundReplace(outbound, m.address, kLeagueOutboundHold, newest->path, BundleStem(config), message);
     Note(notes, r, message);
-    ok = ok && r != kOutboundFailed;
-    if (r != kOutboundQueued) continue;
+    ok = ok && r != kLeagueOutboundFailed;
+    if (r != kLeagueOutboundQueued) continue;
     // Older ones that a busy pass left unqueued: no flow file names them.
-    for (const InboundPacket& b : bundles)
+    for (const LeagueInboundPacket& b : bundles)
       if (&b != newest) RtRemoveFile(b.path.c_str());
   }
   return ok;
@@ -150,7 +155,8 @@ static std::vector<std::string> Entries(const std::string& dir) {
   return names;
 }
 
-void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+void LeagueMailForget(const LeagueConfig& config, const LeagueOutboundConfig& outbound,
+                      std::vector<std::string>& notes) {
   if (!config.isHub) return;
   for (const std::string& entry : Entries(config.spool)) {
     LeagueAddress node;
@@ -160,8 +166,8 @@ void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound
     std::string dir = RtPathJoin(config.spool, entry);
     if (member || RtPathKindOf(dir.c_str()) != kRtPathDirectory) continue;
     std::string message;
-    OutboundResult r = OutboundWithdraw(outbound, node, kOutboundHold, dir, message);
-    if (r != kOutboundQueued) {
+    LeagueOutboundResult r = LeagueOutboundWithdraw(outbound, node, kLeagueOutboundHold, dir, message);
+    if (r != kLeagueOutboundQueued) {
       notes.push_back(message);
       continue;
     }
@@ -171,7 +177,7 @@ void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound
       int copy = 0;
       bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
                   name.rfind(BundleStem(config), 0) == 0;
-      if (temp || InboundIsPacket(name, BundleStem(config), packet, copy))
+      if (temp || LeagueInboundIsPacket(name, BundleStem(config), packet, copy))
         RtRemoveFile(RtPathJoin(dir, name).c_str());
     }
     if (!RtRemoveDirectory(dir.c_str())) notes.push_back(dir + ": left, since it holds files the league did not make");

@@ -21,6 +21,7 @@
 #include "tests/support/e2e.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
+#include "tests/support/league_layout.h"
 
 namespace {
 
@@ -231,11 +232,11 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}, {50, "Al"}}));
   Run(alpha);
   std::string changed = Take(alpha)[0];
-  changed[changed.size() - 65] ^= 1;  // the last letter of the last name
+  changed[PacketSignatureAt(changed.size()) - 1] ^= 1;  // the last letter of the last name
   std::string future = old[0];
-  future[8] = 9;  // format version 9
+  future[kPacketVersionAt] = 9;  // format version 9
   std::string otherLeague = old[0];
-  otherLeague[10] = 'Q';
+  otherLeague[kPacketLeagueAt] = 'Q';
   Deliver(hub, "changed.tzl", changed);
   Deliver(hub, "mallory.tzl", Take(mallory)[0]);
   Deliver(hub, "pretender.tzl", Take(pretender)[0]);
@@ -263,7 +264,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
 
   // The hub's roster altered on the way to a member.
   std::string altered = lastBundle;
-  altered[58] ^= 0x20;  // a letter of the first BBS name
+  altered[kBundleRosterAt + kMemberBbsAt + 1] ^= 0x20;  // a letter of the first BBS name
   Deliver(alpha, "altered.tzl", altered);
   Run(alpha);
   EXPECT_EQ(Files(alpha.Path("quarantine")), std::vector<std::string>{"altered.tzl"});

@@ -1,0 +1,13 @@
+// Dates for people to read, worked out by hand rather than by the C
+// library: a time from another BBS's clock may be anything in 64 bits, and
+// gmtime stops where its int of years does. The proleptic Gregorian
+// calendar, days counted to a civil date; no clock, no time zone.
+#pragma once
+#include <cstdint>
+
+// Room for the longest: a 12-digit year with its sign, and the NUL.
+constexpr int kOsUtcTextSize = 40;
+
+// Seconds since 1970 as "YYYY-MM-DD HH:MM UTC" (a year of more digits as
+// it is, one before year 0 with its sign) and a NUL; returns the length.
+int OsUtcText(int64_t seconds, char (&out)[kOsUtcTextSize]);
