@@ -25,8 +25,8 @@
 // drawn and left by the thread that set it up (tDisplayThread); the exit
 // procedure runs on the thread that ends the program, which is that one.
 struct Display {
-  bool showing = false;     // drawn on a terminal (a watched view: once it holds it)
-  int restoreFd = -1;       // the terminal the exit procedure gives back; -1: none taken
+  bool showing = false;          // drawn on a terminal (a watched view: once it holds it)
+  int restoreFd = -1;            // the terminal the exit procedure gives back; -1: none taken
   bool leaveRegistered = false;  // LeaveScreen is an exit procedure
   int fd = -1;
   bool attached = false;  // size fixed by ConsoleAttachTerminal

@@ -15,9 +15,10 @@
 
 constexpr int kMaxExitProcs = 16;
 // The main thread adds and removes procedures; the one thread that ends
-// the program runs them and writes the end's facts (reason first, then
-// the flags). The flags are lock-free atomics: any thread may ask whether
-// an end has begun, the exit procedures among them.
+// the program writes the end's facts and runs them, and they read the
+// facts. The flags are lock-free atomics, since an end may begin on
+// either thread (the reader's, when memory runs out) while the other
+// asks whether one has.
 struct ExitState {
   void (*procs[kMaxExitProcs])() = {};
   int procCount = 0;

@@ -2,9 +2,7 @@
 #include "sys/fileops.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -13,8 +13,10 @@
 
 // ---------------------------------------------------------------- in process
 
-// Console, mirror, door state and exit chain back to their start; output
-// goes nowhere (a local game) until a Wire is attached.
+// Every unit's state back to its start, each through its own reset (the
+// exit chain, the idle hook and send route, signals, raw terminals, the
+// console, mirror, door and log); output goes nowhere (a local game)
+// until a Wire is attached. The manual clock is the ManualClock's.
 void ResetAll();
 // ResetAll, and a key wait that finds no key gives up after keyTimeoutMs
 // as an abort (DoorReadKey answers ESC) instead of ending the process:
