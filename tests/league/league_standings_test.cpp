@@ -82,7 +82,8 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     const std::string line = LeagueTerminalMember(member, "not heard from");
     EXPECT_EQ(line, "  77:1/2           " + c.shown + std::string(30 - c.shown.size(), ' ') + " not heard from\n")
         << c.label;
-    for (const std::string& out : {status, line}) {
+    // Its own rule too, for text that no writer made printable first.
+    for (const std::string& out : {status, line, LeagueTerminalText(c.bytes)}) {
       for (unsigned char b : out) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << c.label << ": " << int(b);
     }
 
