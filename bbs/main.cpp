@@ -14,6 +14,8 @@
 #include "league/screen.h"
 #include "tools/bulletin.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 
 // A caller without cursor codes cannot see the game: plain text only.

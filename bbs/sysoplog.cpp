@@ -9,6 +9,8 @@
 #include "game/flow.h"
 #include "sys/decimal.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 #include "text/logline.h"
 

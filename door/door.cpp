@@ -18,12 +18,20 @@
 struct DoorOutput {
   DoorTermMode mode = kDoorAnsi;
   bool mirrorOnly = false;  // an off-screen picture is being drawn
+  // The last write as it went on a telnet or UTF-8 line: made once and
+  // kept for its room, never freed, so the record stays trivially
+  // destructible.
+  std::string* wire = nullptr;
 };
 static DoorOutput O;
 
 void DoorSetTermMode(DoorTermMode mode) { O.mode = mode; }
 DoorTermMode DoorCurrentTermMode() { return O.mode; }
-void DoorOutputResetForTest() { O = DoorOutput{}; }
+void DoorOutputResetForTest() {
+  std::string* wire = O.wire;
+  O = DoorOutput{};
+  O.wire = wire;
+}
 
 void DoorWrite(const Text& text) {
   Text work(text);
@@ -33,9 +41,9 @@ void DoorWrite(const Text& text) {
     bool sent;
     const DoorLine& line = DoorCallerLine();
     if (line.telnet || line.utf8) {
-      static std::string wire;
-      DoorWireEncode(line, O.mode == kDoorAvatar, work.ch, work.len, wire);
-      sent = DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+      if (O.wire == nullptr) O.wire = new std::string();
+      DoorWireEncode(line, O.mode == kDoorAvatar, work.ch, work.len, *O.wire);
+      sent = DoorWireSend(reinterpret_cast<const uint8_t*>(O.wire->data()), O.wire->size());
     } else {
       sent = DoorWireSend(work.ch, work.len);
     }

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "door/connection.h"
 #include "sys/os.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 #include "sys/outfile.h"
 #include "text/codes.h"

@@ -27,6 +27,10 @@ static int32_t AddScore(int32_t total, int32_t amount) {
 
 int32_t GameScore() { return AddScore(gTotal, gLevelPoints); }
 
+// A level can be cleared before the stopwatch moves; it still earns the
+// top bonus.
+int32_t FlowTimeBonus(int32_t elapsed) { return kBonusBase / (elapsed > 0 ? elapsed : 1); }
+
 static Text LevelName(int16_t level) {
   Text name("Tazvik.");
   name.Append(NumberText(level));
@@ -112,8 +116,7 @@ void RunGame(const GameSetup& setup) {
     gTotal = AddScore(gTotal, points);
     gLevelPoints = 0;
     if (!crashed && !DoorAborted()) {
-      // A level can be cleared before the clock moves; it still earns the top bonus.
-      int32_t bonus = kBonusBase / (elapsed > 0 ? elapsed : 1);
+      int32_t bonus = FlowTimeBonus(elapsed);
       gTotal = AddScore(gTotal, bonus);
       ShowLevelResult(points, elapsed, bonus, gTotal);
       level++;

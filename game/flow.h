@@ -22,5 +22,8 @@ void RunGame(const GameSetup& setup);
 // The score so far, food of the level being played included (for the
 // sysop's log, at any end).
 int32_t GameScore();
+// The bonus for a level cleared in `elapsed` hundredths: the faster, the
+// more.
+int32_t FlowTimeBonus(int32_t elapsed);
 // The score box over "Tazvik.GOv" (columns 3-32 of rows 2-6).
 void FlowDrawScoreBox(int32_t total);

@@ -10,7 +10,8 @@
 #include "game/colours.h"
 #include "game/screen.h"
 #include "sys/exit.h"
-#include "sys/os.h"
+#include "sys/path.h"
+#include "sys/signals.h"
 #include "sys/textfile.h"
 #include "sys/outfile.h"
 #include "sys/lock.h"
@@ -78,9 +79,7 @@ static void LoadLocked(HighScoreTable& table) {
 }
 
 bool HighScoreLoadFrom(const char* dir, HighScoreTable& table) {
-  char path[kRtPathMax];
-  snprintf(path, sizeof path, "%s/%s", dir, kScoreFile);
-  return ReadShared(path, table);
+  return ReadShared(RtPathJoin(dir, kScoreFile).c_str(), table);
 }
 
 static void SaveTable(const HighScoreTable& table, bool inPlace) {

@@ -20,13 +20,10 @@ struct Cell {
   uint8_t row;
 };
 
-static void (*gClockSource)(int&, int&, int&, int&) = nullptr;
-
-void ClockSetSource(void (*source)(int&, int&, int&, int&)) { gClockSource = source; }
-
+// The time of day: in tests the manual clock's (sys/os.h).
 int32_t ClockNow() {
   int h, m, s, c;
-  (gClockSource ? gClockSource : OsTimeOfDay)(h, m, s, c);
+  OsTimeOfDay(h, m, s, c);
   return h * 360000 + m * 6000 + s * 100 + c;
 }
 

@@ -10,8 +10,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed);
 void CrashAnimation(int16_t column, int16_t row);
 // The Y/N question on the prompt row; true for Y.
 bool ConfirmQuit();
+// The stopwatch: hundredths since midnight, and since a stamp of it
+// (across midnight too).
 int32_t ClockNow();
 int32_t ClockSince(int32_t stamp);
-// Tests: the time of day comes from this function instead (nullptr: the
-// real clock). It fills hours, minutes, seconds, hundredths.
-void ClockSetSource(void (*source)(int&, int&, int&, int&));

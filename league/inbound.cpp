@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sys/dir.h"
+#include "sys/path.h"
 
 static constexpr const char* kSuffix = ".tzl";
 static constexpr int kMaxCopy = 99999;
@@ -44,7 +45,7 @@ static void Each(const char* entry, void* context) {
   Scan& scan = *static_cast<Scan*>(context);
   LeagueInboundPacket packet;
   if (!LeagueInboundIsPacket(entry, *scan.prefix, packet.name, packet.copy)) return;
-  packet.path = *scan.dir + "/" + entry;
+  packet.path = RtPathJoin(*scan.dir, entry);
   if (RtPathKindOf(packet.path.c_str()) != kRtPathFile) return;
   scan.found->push_back(packet);
 }

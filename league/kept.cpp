@@ -5,8 +5,9 @@
 
 #include "league/pins.h"
 #include "sys/fileops.h"
+#include "sys/path.h"
 
-std::string LeagueKeptDir(const LeagueConfig& config) { return LeaguePathIn(config.doorDir, kLeagueStateDir); }
+std::string LeagueKeptDir(const LeagueConfig& config) { return RtPathJoin(config.doorDir, kLeagueStateDir); }
 
 // The hub's roster is its own league.ini's: itself, then its members.
 static std::vector<LeagueRosterMember> HubRoster(const LeagueConfig& config, const LeagueKeyPair& key) {
@@ -37,8 +38,8 @@ bool LeagueKeptLoad(const LeagueConfig& config, const LeagueKeyPair& key, League
   LeagueState& state = kept.state;
   LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
                    config.isHub ? key.publicKey : config.hubKey);
-  if (!LeaguePinsRead(LeaguePathIn(dir, kLeaguePinsFile), state, fault)) return false;
-  kept.haveBundle = ReadPacketFile(LeaguePathIn(dir, kLeagueBundleFile), kept.bundleBytes);
+  if (!LeaguePinsRead(RtPathJoin(dir, kLeaguePinsFile), state, fault)) return false;
+  kept.haveBundle = ReadPacketFile(RtPathJoin(dir, kLeagueBundleFile), kept.bundleBytes);
   if (config.isHub) {
     LeagueStateSetRoster(state, config.season, HubRoster(config, key));
     kept.haveBundle = kept.haveBundle && LeagueHubRestore(state, kept.bundleBytes, kept.sent);
@@ -47,7 +48,7 @@ bool LeagueKeptLoad(const LeagueConfig& config, const LeagueKeyPair& key, League
   }
   std::vector<uint8_t> own;
   std::string why;
-  kept.haveOwn = ReadPacketFile(LeaguePathIn(dir, kLeagueOwnFile), own) &&
+  kept.haveOwn = ReadPacketFile(RtPathJoin(dir, kLeagueOwnFile), own) &&
                  LeagueScoresDecode(own.data(), own.size(), kept.own, why);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "sys/dir.h"
 #include "sys/wholefile.h"
 #include "sys/os.h"
+#include "sys/path.h"
 
 struct StaleScan {
   const std::string* dir;
@@ -27,7 +28,7 @@ static void RemoveIfStale(const char* entry, void* context) {
   if (dot == std::string::npos || dot + 1 < scan.prefix->size()) return;
   std::string digits = name.substr(dot + 1, name.size() - tmp - dot - 1);
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return;
-  if (!OsProcessAlive(std::stoi(digits))) RtRemoveFile(LeaguePathIn(*scan.dir, name).c_str());
+  if (!OsProcessAlive(std::stoi(digits))) RtRemoveFile(RtPathJoin(*scan.dir, name).c_str());
 }
 
 static void CleanStale(const std::string& dir, const std::string& prefix) {
@@ -47,12 +48,11 @@ void LeagueLitterClear(const LeagueConfig& config) {
   std::vector<std::string> names;
   RtListDirectory(config.spool.c_str(), EachName, &names);
   for (const std::string& name : names)
-    if (name.rfind("to-", 0) == 0) CleanStale(LeaguePathIn(config.spool, name), packets);
+    if (name.rfind("to-", 0) == 0) CleanStale(RtPathJoin(config.spool, name), packets);
   // The flow files the pass rewrites: the members' on the hub.
   LeagueOutboundConfig outbound = LeagueMailOutbound(config);
   for (const LeagueMemberConfig& m : config.members) {
     std::string flow = LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold);
-    size_t slash = flow.rfind('/');
-    CleanStale(flow.substr(0, slash), flow.substr(slash + 1) + ".");
+    CleanStale(RtDirOf(flow), RtBaseName(flow) + ".");
   }
 }

@@ -7,6 +7,7 @@
 #include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 
 LeagueOutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
   LeagueOutboundConfig out;
@@ -16,7 +17,7 @@ LeagueOutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
 }
 
 static std::string MemberDir(const LeagueConfig& config, const LeagueAddress& member) {
-  return LeaguePathIn(config.spool, "to-" + LeagueAddressFileName(member));
+  return RtPathJoin(config.spool, "to-" + LeagueAddressFileName(member));
 }
 
 // A member's own packets, and the hub's bundles, carry their sequence
@@ -39,8 +40,8 @@ static std::string OwnStem(const LeagueConfig& config) {
 static std::string BundleStem(const LeagueConfig& config) { return config.id + "-hub-"; }
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = LeaguePathIn(config.spool, name);
-  if (!RtMakeDirectories(config.spool.c_str(), 0777) ||
+  std::string path = RtPathJoin(config.spool, name);
+  if (!RtMakeDirectories(config.spool.c_str()) ||
       !RtReplaceWholeDurable(path.c_str(), bytes.data(), bytes.size()))
     return false;
   if (!config.isHub) return true;
@@ -49,8 +50,8 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   bool ok = true;
   std::vector<std::string> made;
   for (const LeagueMemberConfig& m : config.members) {
-    std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
-    ok = RtMakeDirectories(dir.c_str(), 0777) &&
+    std::string dir = MemberDir(config, m.address), copy = RtPathJoin(dir, name);
+    ok = RtMakeDirectories(dir.c_str()) &&
          (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWholeDurable(copy.c_str(), bytes.data(), bytes.size())) &&
          RtSyncDirectoryOf(copy.c_str());
     if (!ok) break;
@@ -65,14 +66,14 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
 
 void LeagueMailWithdraw(const LeagueConfig& config, const LeagueOutboundConfig& outbound, const std::string& name) {
   if (!config.isHub) {
-    std::string path = LeaguePathIn(config.spool, name);
+    std::string path = RtPathJoin(config.spool, name);
     std::vector<std::string> listed =
         LeagueOutboundListed(LeagueOutboundFlowPath(outbound, config.hub, kLeagueOutboundNormal));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {
-    std::string path = LeaguePathIn(MemberDir(config, m.address), name);
+    std::string path = RtPathJoin(MemberDir(config, m.address), name);
     std::vector<std::string> listed =
         LeagueOutboundListed(LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
@@ -162,7 +163,7 @@ void LeagueMailForget(const LeagueConfig& config, const LeagueOutboundConfig& ou
     if (entry.rfind("to-", 0) != 0 || !AddressOfFileName(entry.substr(3), node)) continue;
     bool member = false;
     for (const LeagueMemberConfig& m : config.members) member = member || m.address == node;
-    std::string dir = LeaguePathIn(config.spool, entry);
+    std::string dir = RtPathJoin(config.spool, entry);
     if (member || RtPathKindOf(dir.c_str()) != kRtPathDirectory) continue;
     std::string message;
     LeagueOutboundResult r = LeagueOutboundWithdraw(outbound, node, kLeagueOutboundHold, dir, message);
@@ -177,7 +178,7 @@ void LeagueMailForget(const LeagueConfig& config, const LeagueOutboundConfig& ou
       bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
                   name.rfind(BundleStem(config), 0) == 0;
       if (temp || LeagueInboundIsPacket(name, BundleStem(config), packet, copy))
-        RtRemoveFile(LeaguePathIn(dir, name).c_str());
+        RtRemoveFile(RtPathJoin(dir, name).c_str());
     }
     if (!RtRemoveDirectory(dir.c_str())) notes.push_back(dir + ": left, since it holds files the league did not make");
   }

@@ -10,6 +10,7 @@
 #include "sys/os.h"
 #include "sys/outfile.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 
 static std::string Hex(int value, int digits) {
   char buf[16];
@@ -24,8 +25,8 @@ static std::string ZoneDir(const LeagueOutboundConfig& config, int zone) {
 
 // The node's files without extension.
 static std::string NodeBase(const LeagueOutboundConfig& config, const LeagueAddress& node) {
-  std::string base = ZoneDir(config, node.zone) + "/" + Hex(node.net, 4) + Hex(node.node, 4);
-  if (node.point != 0) base += ".pnt/" + Hex(node.point, 8);
+  std::string base = RtPathJoin(ZoneDir(config, node.zone), Hex(node.net, 4) + Hex(node.node, 4));
+  if (node.point != 0) base = RtPathJoin(base + ".pnt", Hex(node.point, 8));
   return base;
 }
 
@@ -44,16 +45,6 @@ std::string LeagueOutboundFlowPath(const LeagueOutboundConfig& config, const Lea
 
 std::string LeagueOutboundBusyPath(const LeagueOutboundConfig& config, const LeagueAddress& node) {
   return NodeBase(config, node) + ".bsy";
-}
-
-static std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-static std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 static std::string ReadAll(const std::string& path) {
@@ -136,14 +127,14 @@ static bool TakeStale(const std::string& busy, int staleSeconds, const std::stri
 
 static LeagueOutboundResult Lock(const LeagueOutboundConfig& config, const LeagueAddress& node, std::string& message) {
   std::string busy = LeagueOutboundBusyPath(config, node);
-  if (!RtMakeDirectories(DirOf(busy).c_str(), 0777)) {
-    message = "cannot make the outbound directory " + DirOf(busy);
+  if (!RtMakeDirectories(RtDirOf(busy).c_str())) {
+    message = "cannot make the outbound directory " + RtDirOf(busy);
     return kLeagueOutboundFailed;
   }
   std::string pid = BusyText(OsProcessId());
   int64_t deadline = OsMonotonicMs() + config.waitMs;
   for (;;) {
-    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size())) {
+    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size(), 0666)) {
       case kRtExclusiveMade:
         return kLeagueOutboundQueued;
       case kRtExclusiveFailed:
@@ -229,7 +220,7 @@ LeagueOutboundResult LeagueOutboundReplace(const LeagueOutboundConfig& config, c
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
     bool older =
-        !samePrefix.empty() && path != file && DirOf(path) == DirOf(file) && NameOf(path).rfind(samePrefix, 0) == 0;
+        !samePrefix.empty() && path != file && RtDirOf(path) == RtDirOf(file) && RtBaseName(path).rfind(samePrefix, 0) == 0;
     if (older) {
       RtRemoveFile(path.c_str());
       dropped = true;
@@ -262,7 +253,7 @@ LeagueOutboundResult LeagueOutboundWithdraw(const LeagueOutboundConfig& config, 
   bool dropped = false, others = false;
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
-    if (!path.empty() && DirOf(path) == dir) {
+    if (!path.empty() && RtDirOf(path) == dir) {
       dropped = true;
       continue;
     }

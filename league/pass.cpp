@@ -19,9 +19,8 @@
 #include "sys/fileops.h"
 #include "sys/lock.h"
 #include "sys/os.h"
+#include "sys/path.h"
 #include "sys/wholefile.h"
-
-static std::string In(const std::string& dir, const std::string& name) { return LeaguePathIn(dir, name); }
 
 // State that mail depends on: on disk before the pass goes on.
 static bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -121,7 +120,7 @@ static bool OwnTable(const LeagueConfig& config, LeagueScores& own) {
     // The door never writes one, but a sysop's editor can: every BBS
     // would refuse the packet, so the name goes out printable.
     if (TextHasControl(e.name)) {
-      LeagueLog(config, In(config.doorDir, "Tazvik.HiS") + " place " + std::to_string(place + 1) +
+      LeagueLog(config, RtPathJoin(config.doorDir, "Tazvik.HiS") + " place " + std::to_string(place + 1) +
                             ": control bytes in the name, sent as blanks");
     }
     own.entry[own.count++] = LeagueEntry{e.score, TextPrintable(e.name)};
@@ -138,10 +137,10 @@ static void WriteStandings(const LeagueConfig& config, const LeagueState& state,
   LeagueStandingsCompute(state, standings);
   bool stale = report.changed;
   for (const char* f : {kLeagueAns, kLeagueText, kLeagueHtml})
-    stale = stale || RtPathKindOf(In(config.doorDir, f).c_str()) != kRtPathFile;
+    stale = stale || RtPathKindOf(RtPathJoin(config.doorDir, f).c_str()) != kRtPathFile;
   std::vector<uint8_t> shown;
   const std::string data = LeagueTableData(standings);
-  if (!stale && (!RtReadRegular(In(config.doorDir, kLeagueDataFile).c_str(), data.size() + 1, shown) ||
+  if (!stale && (!RtReadRegular(RtPathJoin(config.doorDir, kLeagueDataFile).c_str(), data.size() + 1, shown) ||
                  std::string(shown.begin(), shown.end()) != data))
     stale = true;
   if (stale && LeagueStandingsWriteAll(standings, config.doorDir)) {
@@ -175,10 +174,10 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, Leag
   own.sender = config.address;
   own.created = now;
   if (!OwnTable(config, own)) {
-    fault = In(config.doorDir, "Tazvik.HiS") + ": a score is not a 32-bit number; nothing sent";
+    fault = RtPathJoin(config.doorDir, "Tazvik.HiS") + ": a score is not a 32-bit number; nothing sent";
     return false;
   }
-  const std::string ownPath = In(stateDir, kLeagueOwnFile);
+  const std::string ownPath = RtPathJoin(stateDir, kLeagueOwnFile);
   const LeagueScores& last = kept.own;
   const bool haveLast = kept.haveOwn;
   std::string why;
@@ -237,7 +236,7 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, Leag
     if (ownNew) {
       name = stem + LeagueAddressFileName(config.address) + "-" + std::to_string(own.sequence) + ".tzl";
       if (!LeagueMailWrite(config, name, ownBytes)) {
-        fault = In(config.spool, name) + ": cannot be written";
+        fault = RtPathJoin(config.spool, name) + ": cannot be written";
         return false;
       }
     }
@@ -262,15 +261,15 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, Leag
     fault = ownPath + ": cannot be written";
     return false;
   }
-  if (!stateName.empty() && !Write(In(stateDir, stateName), stateBytes)) {
-    fault = In(stateDir, stateName) + ": cannot be written";
+  if (!stateName.empty() && !Write(RtPathJoin(stateDir, stateName), stateBytes)) {
+    fault = RtPathJoin(stateDir, stateName) + ": cannot be written";
     return false;
   }
 
   // After the bundle it comes from: a crash between leaves the pins to be
   // taken from that bundle again.
-  if (!SamePins(pinsBefore, state.pins) && !LeaguePinsWrite(In(stateDir, kLeaguePinsFile), state)) {
-    fault = In(stateDir, kLeaguePinsFile) + ": cannot be written";
+  if (!SamePins(pinsBefore, state.pins) && !LeaguePinsWrite(RtPathJoin(stateDir, kLeaguePinsFile), state)) {
+    fault = RtPathJoin(stateDir, kLeaguePinsFile) + ": cannot be written";
     return false;
   }
 
@@ -285,13 +284,13 @@ bool LeagueRunPass(const LeagueConfig& config, const LeagueKeyPair& key, LeagueR
                    std::string& fault) {
   report = LeagueRunReport{};
   const std::string stateDir = LeagueKeptDir(config);
-  if (!RtMakeDirectory(stateDir.c_str())) {
+  if (!RtMakeDirectories(stateDir.c_str())) {
     fault = stateDir + ": cannot be made";
     return false;
   }
-  RtFileLock lock = RtLock(In(config.doorDir, kLeagueLockName).c_str());
+  RtFileLock lock = RtLock(RtPathJoin(config.doorDir, kLeagueLockName).c_str());
   if (lock.fd < 0) {
-    fault = In(config.doorDir, kLeagueLockName) + ": cannot be locked";
+    fault = RtPathJoin(config.doorDir, kLeagueLockName) + ": cannot be locked";
     return false;
   }
   LeagueLitterClear(config);

@@ -7,6 +7,7 @@
 #include "league/config.h"
 #include "league/screen.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 #include "text/sauce.h"
 #include "tools/bulletin.h"
 
@@ -120,7 +121,7 @@ bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
   std::string paths[4];
   RtWholeFile set[4];
   for (int i = 0; i < 4; i++) {
-    paths[i] = LeaguePathIn(dir, names[i]);
+    paths[i] = RtPathJoin(dir, names[i]);
     set[i] = RtWholeFile{paths[i].c_str(), bytes[i]->data(), bytes[i]->size()};
   }
   return RtReplaceWholeSet(set, 4);

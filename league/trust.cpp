@@ -9,6 +9,8 @@
 #include "sys/lock.h"
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
+#include "sys/dir.h"
 
 bool LeagueTrustKey(const LeagueConfig& config, const LeagueAddress& address, const uint8_t key[kLeagueKeyBytes],
                     LeagueTrustChange& change, uint8_t before[kLeagueKeyBytes], std::string& fault) {
@@ -21,9 +23,9 @@ bool LeagueTrustKey(const LeagueConfig& config, const LeagueAddress& address, co
     return false;
   }
   const std::string stateDir = LeagueKeptDir(config);
-  const std::string path = LeaguePathIn(stateDir, kLeaguePinsFile),
-                    lockPath = LeaguePathIn(config.doorDir, kLeagueLockName);
-  if (!RtMakeDirectory(stateDir.c_str())) {
+  const std::string path = RtPathJoin(stateDir, kLeaguePinsFile),
+                    lockPath = RtPathJoin(config.doorDir, kLeagueLockName);
+  if (!RtMakeDirectories(stateDir.c_str())) {
     fault = stateDir + ": cannot be made";
     return false;
   }
@@ -79,9 +81,9 @@ bool LeagueTrustResume(const LeagueConfig& config, const LeagueKeyPair& key, con
     return false;
   }
   const std::string stateDir = LeagueKeptDir(config);
-  const std::string keptPath = LeaguePathIn(stateDir, kLeagueBundleFile),
-                    lockPath = LeaguePathIn(config.doorDir, kLeagueLockName);
-  RtMakeDirectory(stateDir.c_str());
+  const std::string keptPath = RtPathJoin(stateDir, kLeagueBundleFile),
+                    lockPath = RtPathJoin(config.doorDir, kLeagueLockName);
+  RtMakeDirectories(stateDir.c_str());
   RtFileLock lock = RtLock(lockPath.c_str());
   if (lock.fd < 0) {
     fault = lockPath + ": cannot be locked";

@@ -150,8 +150,6 @@ TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
   // A killed binkd leaves its .bsy for the member behind and refuses the
   // member while it is there; only its client side (a poll, or the
   // daemon's outbound scan) clears it once older than kill-old-bsy.
-  hub.killOldBsySeconds = 1;
-  ASSERT_TRUE(BinkdWriteConfig(hub));
   hubServer = BinkdServe(hub);
   ASSERT_GT(hubServer, 0);
   std::string big;
@@ -175,7 +173,8 @@ TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
   member.sendRate = 0;
   ASSERT_TRUE(BinkdWriteConfig(member));
   EXPECT_TRUE(std::filesystem::exists(hub.Outbound() + "/00010002.bsy"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // The kill was an hour ago (rather than the test waiting out an age).
+  EXPECT_EQ(BinkdAgeBusyFiles(hub, 3600), 1);
   hubServer = BinkdServe(hub);
   ASSERT_GT(hubServer, 0);
   ASSERT_TRUE(BinkdPoll(hub));

@@ -737,8 +737,7 @@ TEST(LeagueDoor, ShowsTheStandingsAfterTheHallOfFame) {
                 std::string::npos);
       ASSERT_NE(door.WaitFor("League SNAKE, season 1", 5000, fame), std::string::npos);
       EXPECT_NE(door.received.find("L E A G U E", fame), std::string::npos);
-      door.Drain(200);
-      EXPECT_EQ(door.Wait(300), -1) << "ended before a key was pressed on the league's screen";
+      EXPECT_TRUE(door.WaitUntilWaiting(5000)) << "ended before a key was pressed on the league's screen";
       continue;
     }
     EXPECT_EQ(door.Wait(5000), 0);

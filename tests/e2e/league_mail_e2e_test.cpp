@@ -379,15 +379,12 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   for (Bbs* m : members) Run(*m);
   for (Bbs* m : members) Poll(*m, false);
   Run(hub);
-  // The hub's mailer sends slowly, so the member's can be cut off midway;
-  // the member's own lock left by the kill goes stale quickly.
+  // The hub's mailer sends slowly, so the member's can be cut off midway.
   BinkdStop(hub.server);
   hub.site.sendRate = 128;
   ASSERT_TRUE(BinkdWriteConfig(hub.site));
   hub.server = BinkdServe(hub.site);
   ASSERT_GT(hub.server, 0);
-  alpha.site.killOldBsySeconds = 1;
-  ASSERT_TRUE(BinkdWriteConfig(alpha.site));
   pid_t call = BinkdPollStart(alpha.site, hub.address);
   uintmax_t partial = 0;
   for (int waited = 0; waited < 10000 && partial == 0; waited += 10) {
@@ -396,6 +393,9 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   }
   BinkdKill(call);
   ASSERT_GT(partial, 0u) << "nothing of the bundle arrived";
+  // The call was cut off an hour ago: the member's pass and its mailer take
+  // over the locks it left (rather than the test waiting out an age).
+  EXPECT_GE(BinkdAgeBusyFiles(alpha.site, 3600), 1);
   EXPECT_EQ(Tree(alpha.site.Inbound()), std::vector<std::string>{});
   Run(alpha);
   EXPECT_EQ(alpha.Standings(), "") << "no standings from half a bundle";
@@ -405,7 +405,6 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   ASSERT_TRUE(BinkdWriteConfig(hub.site));
   hub.server = BinkdServe(hub.site);
   ASSERT_GT(hub.server, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   for (Bbs* m : members) Poll(*m, true);
   for (Bbs* m : members) Run(*m);
   std::string s = Same();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "door/input.h"
 #include "game/highscore.h"
 #include "sys/os.h"
+#include "sys/signals.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 
@@ -276,6 +278,10 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
   }
 }
 
+// The idle call a key wait makes right before it waits.
+static std::atomic<bool> gKeyWaitBegun{false};
+static void NoteKeyWait() { gKeyWaitBegun = true; }
+
 // A caller who hangs up (the line gone, or SIGHUP from the BBS) at the
 // name prompt keeps the score under the name as it stands; the door still
 // ends as on any hang-up.
@@ -304,10 +310,14 @@ TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
       OsInstallSignals(1);
       Wire wire;
       DoorStuffKeys(Text(c.typed.c_str()));
-      // The hang-up comes while the prompt waits for the next key.
+      // The hang-up comes while the prompt waits for the next key: once the
+      // wait's idle call has run and the main thread is seen in the wait.
+      OsSetIdleHook(NoteKeyWait);
       bool signal = c.signal;
-      std::thread([signal] {
-        usleep(200000);
+      const int prompt = ThreadId();
+      std::thread([signal, prompt] {
+        while (!gKeyWaitBegun.load()) usleep(1000);
+        if (!WaitUntilPolling(getpid(), prompt, 10000)) _exit(98);
         if (signal) {
           kill(getpid(), SIGHUP);
         } else {

@@ -1,6 +1,7 @@
 // Mail queued in a BinkleyTerm-style outbound, as binkd reads it: the
 // flow file names, lines only ever appended under the node's .bsy, the
-// lock's stale and live cases, and the hold bundle that replaces the last.
+// lock's stale and live cases (the waits for a busy node on the manual
+// clock, so they take no time), and the hold bundle that replaces the last.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "league/outbound.h"
+#include "sys/os.h"
 #include "tests/support/harness.h"
 
 static LeagueAddress At(const char* text) {
@@ -42,10 +44,9 @@ static ino_t Inode(const std::string& path) {
   return st.st_ino;
 }
 
+// Modified that long ago by the clock the lock reads (the manual one too).
 static void Age(const std::string& path, int seconds) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
+  timespec times[2] = {{static_cast<time_t>(OsUnixTime() - seconds), 0}, {}};
   times[1] = times[0];
   ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
 }
@@ -108,6 +109,7 @@ TEST(Outbound, AppendsNeverRewritesAndListsEachFileOnce) {
 }
 
 TEST(Outbound, ALiveBusyFileIsWaitedOnThenTheFileStaysForTheNextPass) {
+  ManualClock clock;
   TempDir root;
   LeagueOutboundConfig config = Config(root.path + "/outb", 300);
   std::string busy = LeagueOutboundBusyPath(config, At("77:1/1"));
@@ -123,24 +125,31 @@ TEST(Outbound, ALiveBusyFileIsWaitedOnThenTheFileStaysForTheNextPass) {
   EXPECT_EQ(LeagueOutboundReplace(config, At("77:1/1"), kLeagueOutboundHold, "/spool/b.tzl", "b", message),
             kLeagueOutboundBusy);
   EXPECT_FALSE(root.Exists("outb/00010001.hlo"));
+  EXPECT_EQ(clock.Elapsed(), 2 * config.waitMs) << "each waited the whole wait";
+}
+
+// The mailer's session ends 200 ms into the wait: it removes its lock
+// while the pass sleeps between two looks.
+static std::string gSessionBusy;
+static void SessionEndsAt200Ms() {
+  if (OsMonotonicMs() - ManualClock::kStartMs >= 200) std::remove(gSessionBusy.c_str());
 }
 
 TEST(Outbound, ABusyFileReleasedWithinTheWaitIsTaken) {
+  ManualClock clock;
   TempDir root;
   LeagueOutboundConfig config = Config(root.path + "/outb", 5000);
-  std::string busy = LeagueOutboundBusyPath(config, At("77:1/1"));
+  gSessionBusy = LeagueOutboundBusyPath(config, At("77:1/1"));
   Dirs(root);
   root.Write("outb/00010001.bsy", "4242\n");
-  std::thread mailer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::remove(busy.c_str());
-  });
+  OsSetIdleHook(SessionEndsAt200Ms);  // run before every sleep of the pass
   std::string message;
   EXPECT_EQ(LeagueOutboundAttach(config, At("77:1/1"), kLeagueOutboundNormal, {"/spool/a.tzl"}, message),
             kLeagueOutboundQueued)
       << message;
-  mailer.join();
+  OsResetForTest();
   EXPECT_EQ(ReadFile(LeagueOutboundFlowPath(config, At("77:1/1"), kLeagueOutboundNormal)), "^/spool/a.tzl\n");
+  EXPECT_EQ(clock.Elapsed(), 200 + config.pollMs) << "taken at the first look after the session";
 }
 
 TEST(Outbound, AStaleBusyFileIsTakenOver) {
@@ -168,6 +177,7 @@ static int DeadPid() {
 }
 
 TEST(Outbound, AFreshBusyFileIsTakenOverOnlyWhenOurOwnDeadPassLeftIt) {
+  ManualClock clock;
   const std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
   struct Case {
     std::string text;
@@ -281,6 +291,7 @@ TEST(Outbound, ANewerHoldBundleReplacesTheOlderForThatNodeOnly) {
 // next scan and removes it. One already there keeps what it lists, and a
 // node held busy is not touched.
 TEST(Outbound, APollIsAnEmptyCrashFlowFileMadeUnderTheLock) {
+  ManualClock clock;
   struct PollCase {
     const char* before;  // the .clo's content before, nullptr: none
     bool busy;           // the node's .bsy held meanwhile
