@@ -9,6 +9,7 @@
 #include "game/highscore.h"
 #include "game/play.h"
 #include "game/result.h"
+#include "game/rules.h"
 #include "game/screen.h"
 #include "sys/textfile.h"
 
@@ -16,16 +17,7 @@
 static volatile int32_t gTotal = 0;
 static int32_t gLevelPoints = 0;  // filled by PlayLevel as food is eaten
 
-constexpr int32_t kStartPace = 100;
-constexpr int32_t kPaceStep = 10;
-constexpr int32_t kBonusBase = 6000000;
-
-// Scores are 32-bit and wrap rather than overflow.
-static int32_t AddScore(int32_t total, int32_t amount) {
-  return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
-}
-
-int32_t GameScore() { return AddScore(gTotal, gLevelPoints); }
+int32_t GameScore() { return RulesAddScore(gTotal, gLevelPoints); }
 
 static Text LevelName(int16_t level) {
   Text name("Tazvik.");
@@ -94,7 +86,8 @@ void RunGame(const GameSetup& setup) {
   ShowScreen(Text("Tazvik.Ope"));
   DoorReadKeyCode();
   int16_t level = 1;
-  int32_t pace = kStartPace;
+  int32_t cleared = 0;
+  int32_t pace = RulesPaceOfLevel(cleared);
   if (setup.demo) StuffRecording();
 
   bool crashed = false;
@@ -109,15 +102,15 @@ void RunGame(const GameSetup& setup) {
     int32_t elapsed = 0;
     crashed = PlayLevel(pace, gLevelPoints, elapsed);
     const int32_t points = gLevelPoints;
-    gTotal = AddScore(gTotal, points);
+    gTotal = RulesAddScore(gTotal, points);
     gLevelPoints = 0;
     if (!crashed && !DoorAborted()) {
       // A level can be cleared before the clock moves; it still earns the top bonus.
-      int32_t bonus = kBonusBase / (elapsed > 0 ? elapsed : 1);
-      gTotal = AddScore(gTotal, bonus);
+      int32_t bonus = RulesBonus(elapsed);
+      gTotal = RulesAddScore(gTotal, bonus);
       ShowLevelResult(points, elapsed, bonus, gTotal);
       level++;
-      if (pace > 0) pace -= kPaceStep;
+      pace = RulesPaceOfLevel(++cleared);
     }
   }
 

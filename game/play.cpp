@@ -1,24 +1,18 @@
-// Level play: the step loop, the crash animation, the quit prompt and the
-// stopwatch.
+// Level play: the step loop on the rules of game/rules.h, the crash
+// animation, the quit prompt and the stopwatch.
 #include "game/play.h"
 
 #include "door/door.h"
 #include "door/input.h"
 #include "game/board.h"
 #include "game/colours.h"
+#include "game/rules.h"
 #include "sys/os.h"
 #include "text/text.h"
 
-constexpr int32_t kMinPace = 15;
-constexpr int kTrailSize = 1000;
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr int16_t kWarningRow = 25;  // below the playfield: nothing to cover
 constexpr int16_t kPromptRow = 24;   // the quit question, over the playfield's last row
-
-struct Cell {
-  uint8_t column;
-  uint8_t row;
-};
 
 static void (*gClockSource)(int&, int&, int&, int&) = nullptr;
 
@@ -54,69 +48,31 @@ void CrashAnimation(int16_t column, int16_t row) {
   }
 }
 
-bool ConfirmQuit() {
+// The level in play. Main thread only.
+static RulesLevel gLevel;
+
+// The question, keys read until Y or N, the row under it put back from
+// the Board. True for Y.
+static bool AskQuit(RulesLevel* level) {
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorPrompt);
   DoorWrite(Text("Do you really want do quit Tazvik (Y/N) ?"));
   DoorClrEol();
-  uint8_t key;
+  RulesKey key = kRulesKeyOther;
+  bool closed = false;
   do {
-    uint16_t code = DoorReadKeyCode();
-    key = code < 256 ? UpCaseChar(static_cast<uint8_t>(code)) : 0;
-  } while (key != 'Y' && key != 'N' && !DoorAborted());
+    key = RulesKeyOf(DoorReadKeyCode());
+    closed = level != nullptr ? RulesAnswer(*level, key) : key == kRulesKeyYes || key == kRulesKeyNo;
+  } while (!closed && !DoorAborted());
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorField);
   DrawBoardRow(BoardRowAt(kPromptRow));
-  return key == 'Y';
+  return closed && key == kRulesKeyYes;
 }
 
-// Extended keys (0 and a scan code) come as 256 times the scan code.
-constexpr uint16_t kKeyUp = 72 * 256;
-constexpr uint16_t kKeyDown = 80 * 256;
-constexpr uint16_t kKeyLeft = 75 * 256;
-constexpr uint16_t kKeyRight = 77 * 256;
+bool ConfirmQuit() { return AskQuit(nullptr); }
 
-// The keypad digit a key (upper case) or an arrow steers to, or 0.
-static uint8_t KeyDirection(uint16_t key) {
-  switch (key) {
-    case kKeyUp:
-      return '8';
-    case kKeyDown:
-      return '2';
-    case kKeyLeft:
-      return '4';
-    case kKeyRight:
-      return '6';
-    case '8':
-    case 'E':
-      return '8';
-    case '2':
-    case 'X':
-      return '2';
-    case '4':
-    case 'S':
-      return '4';
-    case '6':
-    case 'D':
-      return '6';
-    default:
-      return 0;
-  }
-}
-
-static Cell Neighbour(Cell at, uint8_t direction) {
-  int column = at.column, row = at.row;
-  switch (direction) {
-    case '8': row--; break;
-    case '2': row++; break;
-    case '4': column--; break;
-    case '6': column++; break;
-    default: break;
-  }
-  return {static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
-}
-
-static void DrawAt(const Cell& cell, const char* text) {
+static void DrawAt(const RulesCell& cell, const char* text) {
   DoorGotoXY(static_cast<int16_t>(2 * cell.column - 1), cell.row);
   DoorWrite(Text(text));
 }
@@ -135,83 +91,60 @@ static void WarnTimeLeft() {
 }
 
 bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
-  static Cell trail[kTrailSize];  // tail first, head last
-  int count = 1;
-  trail[0] = {2, 2};
+  RulesLevel& level = gLevel;
   BoardSetCell(2, 2, kCellSnake);
+  RulesStart(level, BoardRows());
   DoorGotoXY(3, 2);
   DoorSetColor(kColorSnake);
   DoorWrite(Text("{}"));
 
-  int16_t foodLeft = 0;
-  for (int r = 1; r <= kBoardRows; r++) {
-    const BoardRow& row = BoardRowAt(r);
-    for (int i = 0; i < row.len; i++) foodLeft += row.ch[i] == kCellFood;
-  }
-  Cell head = {2, 2};
-  uint8_t direction = ' ';
-  bool crashed = false;
   int32_t start = ClockNow();
   points = 0;
-  if (pace < kMinPace) pace = kMinPace;
+  pace = RulesStepPace(pace);
   DoorSetColor(kColorSnake);
 
   do {
     OsSleep(pace);
     DoorCheckTimeUp();
     WarnTimeLeft();
-    Cell previous = head;
-    if (direction != ' ') {
-      Cell next = Neighbour(head, direction);
-      // Outside the grid counts as wall, so a gap in a border stops the snake.
-      if (BoardCell(next.column, next.row) != kCellWall) head = next;
-    }
     DoorEndIfCallerGone();
     DoorCheckTimeUp();
     DoorTraceKeepUp();
+    RulesKey key = kRulesNoKey;
     // Once the time is up DoorReadKey answers ESC: not a quit request.
     if (DoorKeysWaiting() > 0 && !DoorAborted()) {
-      uint16_t key = DoorReadKeyCode();
-      if (key < 256) key = UpCaseChar(static_cast<uint8_t>(key));
-      if (uint8_t turn = KeyDirection(key)) {
-        direction = turn;
-      } else if (key == kEsc) {
-        // An abort raised by the input side while the prompt waited stays raised.
-        if (ConfirmQuit()) DoorSetAbort(true);
-        DoorSetColor(kColorSnake);
-      }
+      key = RulesKeyOf(DoorReadKeyCode());
     } else {
       // A caller who walked away must not hold the node with a snake at rest.
       DoorCheckIdle();
     }
-    if (head.column == previous.column && head.row == previous.row) continue;
+    const RulesStepped stepped = RulesStep(level, key);
+    if (stepped.prompt) {
+      // An abort raised by the input side while the prompt waited stays raised.
+      if (AskQuit(&level)) DoorSetAbort(true);
+      DoorSetColor(kColorSnake);
+    }
+    if (stepped.what == kRulesStood) continue;
 
-    DrawAt(head, "{}");
-    uint8_t cell = BoardCell(head.column, head.row);
-    if (cell == kCellSnake) {
-      crashed = true;
+    DrawAt(stepped.head, "{}");
+    if (stepped.what == kRulesCrashed) {
       // Keys pressed in panic during the animation must not dismiss the
       // game-over box unseen or fill the name.
       DoorEndIfCallerGone();
       DoorCheckTimeUp();
       int16_t typedBefore = DoorKeysWaiting();
-      CrashAnimation(static_cast<int16_t>(2 * head.column - 1), head.row);
+      CrashAnimation(static_cast<int16_t>(2 * stepped.head.column - 1), stepped.head.row);
       DoorDropKeysAfter(typedBefore);
     }
-    if (cell == kCellFood) {
-      foodLeft--;
-      count++;
-      points += 5;
+    if (stepped.what == kRulesAte) {
+      points = level.points;
     } else {
-      Cell tail = trail[0];
-      DrawAt(tail, "  ");
-      BoardSetCell(tail.column, tail.row, kCellOpen);
-      memmove(trail, trail + 1, sizeof(Cell) * static_cast<size_t>(count - 1));
+      DrawAt(stepped.tail, "  ");
+      BoardSetCell(stepped.tail.column, stepped.tail.row, kCellOpen);
     }
-    BoardSetCell(head.column, head.row, kCellSnake);
-    trail[count - 1] = head;
-  } while (!crashed && foodLeft != 0 && !DoorAborted());
+    BoardSetCell(stepped.head.column, stepped.head.row, kCellSnake);
+  } while (!RulesEnded(level) && !DoorAborted());
 
   elapsed = ClockSince(start);
-  return crashed;
+  return level.crashed;
 }

@@ -1,6 +1,8 @@
 // Level play: the snake stepping at its pace through the loaded Board,
 // steered by queued keys, with the crash animation, the quit prompt and the
-// stopwatch in hundredths of a second since midnight.
+// stopwatch in hundredths of a second since midnight. The rules are
+// game/rules.h's; this loop sleeps, reads the keys and draws what each
+// step did.
 #pragma once
 #include <cstdint>
 
