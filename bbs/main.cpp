@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   game.demo = cmd.demo;
   game.tableRewritten = AfterTableRewrite;
   game.afterHallOfFame = LeagueShowStandings;
+  game.note = LogNote;
   if (cmd.dropPath) {
     char error[kDropErrorSize];
     if (!DropRead(cmd.dropPath, cmd.hasHandle, drop, error)) EndOnBadDropFile(cmd, error);

@@ -6,6 +6,7 @@
 #include "door/input.h"
 #include "game/board.h"
 #include "game/colours.h"
+#include "game/recording.h"
 #include "game/rules.h"
 #include "sys/os.h"
 #include "text/text.h"
@@ -48,12 +49,41 @@ void CrashAnimation(int16_t column, int16_t row) {
   }
 }
 
-// The level in play. Main thread only.
-static RulesLevel gLevel;
+// The level in play, and the tests' look at each step. Main thread only.
+struct Play {
+  RulesLevel level;
+  void (*stepHook)(int32_t step);
+};
+static Play P;
+
+void PlaySetStepHook(void (*hook)(int32_t step)) { P.stepHook = hook; }
+
+// Where a level's keys come from: the caller (each key taken handed to
+// the recording), or a recorded level.
+struct KeySource {
+  PlayScript* script;  // nullptr: the caller
+  int32_t step;        // the step being played, from 1; 0 outside a level
+};
+
+// The next key at the open quit prompt; false when a recorded level has
+// none left at this step (the caller's time ran out at the prompt).
+static bool PromptKey(KeySource& from, RulesKey& key) {
+  if (from.script == nullptr) {
+    key = RulesKeyOf(DoorReadKeyCode());
+    // The ESC an aborted door answers with is no key taken.
+    if (from.step > 0 && !DoorAborted()) RecordingKey(from.step, key);
+    return true;
+  }
+  RecordKeys& keys = from.script->keys;
+  if (!keys.has || keys.step != from.step) return false;
+  key = keys.key;
+  RecordNextKey(keys);
+  return true;
+}
 
 // The question, keys read until Y or N, the row under it put back from
 // the Board. True for Y.
-static bool AskQuit(RulesLevel* level) {
+static bool AskQuit(KeySource& from, RulesLevel* level) {
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorPrompt);
   DoorWrite(Text("Do you really want do quit Tazvik (Y/N) ?"));
@@ -61,7 +91,7 @@ static bool AskQuit(RulesLevel* level) {
   RulesKey key = kRulesKeyOther;
   bool closed = false;
   do {
-    key = RulesKeyOf(DoorReadKeyCode());
+    if (!PromptKey(from, key)) break;
     closed = level != nullptr ? RulesAnswer(*level, key) : key == kRulesKeyYes || key == kRulesKeyNo;
   } while (!closed && !DoorAborted());
   DoorGotoXY(1, kPromptRow);
@@ -70,7 +100,10 @@ static bool AskQuit(RulesLevel* level) {
   return closed && key == kRulesKeyYes;
 }
 
-bool ConfirmQuit() { return AskQuit(nullptr); }
+bool ConfirmQuit() {
+  KeySource from{nullptr, 0};
+  return AskQuit(from, nullptr);
+}
 
 static void DrawAt(const RulesCell& cell, const char* text) {
   DoorGotoXY(static_cast<int16_t>(2 * cell.column - 1), cell.row);
@@ -90,8 +123,9 @@ static void WarnTimeLeft() {
   DoorSetColor(kColorSnake);
 }
 
-bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
-  RulesLevel& level = gLevel;
+// The step loop of PlayLevel and PlayLevelScripted.
+static bool Play(PlayScript* script, int32_t pace, int32_t& points, int32_t& elapsed) {
+  RulesLevel& level = P.level;
   BoardSetCell(2, 2, kCellSnake);
   RulesStart(level, BoardRows());
   DoorGotoXY(3, 2);
@@ -102,18 +136,32 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
   points = 0;
   pace = RulesStepPace(pace);
   DoorSetColor(kColorSnake);
+  KeySource from{script, 0};
 
   do {
-    OsSleep(pace);
+    int32_t sleep = pace;
+    if (script != nullptr) {
+      if (!script->beforeStep(pace, sleep)) break;
+    } else if (P.stepHook != nullptr) {
+      P.stepHook(from.step + 1);
+    }
+    OsSleep(sleep);
     DoorCheckTimeUp();
     WarnTimeLeft();
+    from.step++;
     DoorEndIfCallerGone();
     DoorCheckTimeUp();
     DoorTraceKeepUp();
     RulesKey key = kRulesNoKey;
-    // Once the time is up DoorReadKey answers ESC: not a quit request.
-    if (DoorKeysWaiting() > 0 && !DoorAborted()) {
+    if (script != nullptr) {
+      if (script->keys.has && script->keys.step == from.step) {
+        key = script->keys.key;
+        RecordNextKey(script->keys);
+      }
+    } else if (DoorKeysWaiting() > 0 && !DoorAborted()) {
+      // Once the time is up DoorReadKey answers ESC: not a quit request.
       key = RulesKeyOf(DoorReadKeyCode());
+      if (!DoorAborted()) RecordingKey(from.step, key);
     } else {
       // A caller who walked away must not hold the node with a snake at rest.
       DoorCheckIdle();
@@ -121,7 +169,7 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
     const RulesStepped stepped = RulesStep(level, key);
     if (stepped.prompt) {
       // An abort raised by the input side while the prompt waited stays raised.
-      if (AskQuit(&level)) DoorSetAbort(true);
+      if (AskQuit(from, &level) && script == nullptr) DoorSetAbort(true);
       DoorSetColor(kColorSnake);
     }
     if (stepped.what == kRulesStood) continue;
@@ -143,8 +191,15 @@ bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
       BoardSetCell(stepped.tail.column, stepped.tail.row, kCellOpen);
     }
     BoardSetCell(stepped.head.column, stepped.head.row, kCellSnake);
-  } while (!RulesEnded(level) && !DoorAborted());
+  } while (!RulesEnded(level) && !DoorAborted() && (script == nullptr || from.step < script->steps));
 
+  if (script == nullptr) RecordingSteps(from.step);
   elapsed = ClockSince(start);
   return level.crashed;
+}
+
+bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) { return Play(nullptr, pace, points, elapsed); }
+
+bool PlayLevelScripted(PlayScript& script, int32_t pace, int32_t& points, int32_t& elapsed) {
+  return Play(&script, pace, points, elapsed);
 }

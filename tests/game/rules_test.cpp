@@ -1,7 +1,8 @@
-// The rules of play as a pure core, held to a model of the play loop as
-// it was before the core (a trail moved up by memmove on the Board's
-// cells), stepped side by side with it over random keys on every level we
-// have.
+// The rules of play as a pure core, held to two others: a model of the
+// play loop as it was before the core (a trail moved up by memmove on the
+// Board's cells), stepped side by side with it over random keys on every
+// level we have; and the play loop itself, whose recorded games the core
+// re-plays alone to the same points, steps and crash cells.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "door/input.h"
 #include "game/board.h"
+#include "game/play.h"
+#include "game/record.h"
+#include "game/recording.h"
+#include "game/replay.h"
 #include "game/rules.h"
 #include "sys/textfile.h"
 #include "tests/support/harness.h"
@@ -218,6 +224,134 @@ TEST(Rules, PaceBonusAndLeastTime) {
   EXPECT_EQ(RulesLeastElapsed(480000, 15), 720000);
   EXPECT_EQ(RulesLeastElapsed(7, 15), 10);  // 105 ms: 10 whole hundredths
   EXPECT_EQ(RulesAddScore(INT32_MAX, 1), INT32_MIN);
+}
+
+// ---------------------------------------------------------------- the play loop
+
+struct Played {
+  std::string keys;
+  bool crashed = false;
+  int32_t points = 0;
+  int32_t elapsed = 0;
+  RulesCell head{};  // the Board's '*' the loop drew last
+  GameRecord record;
+};
+
+class LoopAgainstReplay : public ::testing::Test {
+ protected:
+  ManualClock clock_;
+  TempDir dir_;
+  void SetUp() override { ResetForGame(); }
+  void TearDown() override { RecordingResetForTest(); }
+
+  // One level played by the loop with the keys queued, kept as a record.
+  Played Play(const std::string& fixture, const std::string& keys) {
+    Played p;
+    p.keys = keys;
+    dir_.CopyFixture(fixture, "Tazvik.1");
+    ChangeDir cd(dir_.path);
+    Wire wire;
+    EXPECT_TRUE(LoadLevel(Text("Tazvik.1")));
+    RecordingBegin(1700000000);
+    RecordingLevel(1, "Tazvik.1", 15);
+    DoorStuffKeys(Text(keys.c_str()));
+    p.crashed = PlayLevel(15, p.points, p.elapsed);
+    RecordingLevelEnd(p.elapsed, p.points, 0, p.crashed ? kRecordCrashed : kRecordStopped);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(RecordingBytes(Text30("Ann"), p.points, bytes));
+    std::string why;
+    EXPECT_TRUE(RecordRead(bytes.data(), bytes.size(), p.record, why)) << why;
+    std::string sent = wire.Take();
+    // The head drawn last: ESC [ row ; col H {}
+    size_t at = sent.rfind("H{}");
+    size_t open = sent.rfind('[', at);
+    int row = 0, col = 0;
+    EXPECT_EQ(sscanf(sent.c_str() + open, "[%d;%dH", &row, &col), 2);
+    p.head = {static_cast<uint8_t>((col + 1) / 2), static_cast<uint8_t>(row)};
+    return p;
+  }
+};
+
+TEST_F(LoopAgainstReplay, RecordedGamesReplayToTheSamePointsStepsAndCrashCells) {
+  const struct {
+    const char* fixture;
+    std::string keys;
+  } cases[] = {
+      {"play/two_food_in_a_row.lvl", "64"},
+      {"play/square_of_food.lvl", "6248"},
+      {"play/food_in_a_bend.lvl", "6zzz2"},
+      {"play/food_on_prompt_row.lvl", "6\x1bqnzzz\x1by"},
+      {"play/open_room.lvl", "dxse\x1by"},
+      {"play/corridor.lvl", "6" + std::string(8, 'z') + "\x1bY"},
+      {"e2e/crash.lvl", "6..4"},
+      {"e2e/row_of_food.lvl", "6" + std::string(12, '.') + "2\x1bqqn.4" + std::string(40, '.') + "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.keys);
+    ResetForGame();
+    Played p = Play(c.fixture, c.keys);
+    ASSERT_EQ(p.record.levels.size(), 1u);
+    const RecordLevel& level = p.record.levels[0];
+    // The loop and the record agree on the steps: one per key queued, the
+    // prompt's answers taken in the step of their ESC.
+    EXPECT_GT(level.steps, 0);
+    EXPECT_LE(level.keyCount, c.keys.size());
+    BoardRow rows[kBoardRows];
+    ASSERT_TRUE(ReadRows(dir_.path + "/Tazvik.1", rows));
+    ReplayRun run;
+    ReplayLevelMoves(p.record, level, rows, run);
+    EXPECT_EQ(run.departs, "");
+    EXPECT_EQ(run.steps, level.steps);
+    EXPECT_EQ(run.points, p.points);
+    EXPECT_EQ(run.crashed, p.crashed);
+    EXPECT_EQ(run.head.column, p.head.column);
+    EXPECT_EQ(run.head.row, p.head.row);
+    // The Board the loop leaves is the core's field.
+    RulesLevel replayed;
+    RulesStart(replayed, rows);
+    RecordKeys keys = RecordKeysOf(p.record, level);
+    for (int32_t step = 1; step <= level.steps; step++) {
+      RulesKey key = kRulesNoKey;
+      if (keys.has && keys.step == step) key = keys.key, RecordNextKey(keys);
+      if (RulesStep(replayed, key).prompt) {
+        while (keys.has && keys.step == step) {
+          RulesKey answer = keys.key;
+          RecordNextKey(keys);
+          if (RulesAnswer(replayed, answer)) break;
+        }
+      }
+    }
+    for (int r = 1; r <= kBoardRows; r++) {
+      for (int col = 1; col <= kBoardColumns; col++) {
+        ASSERT_EQ(RulesCellAt(replayed, col, r), BoardCell(col, r)) << col << "," << r;
+      }
+    }
+  }
+}
+
+// The quit prompt's keys are taken in the step of their ESC: the record
+// keeps them at that step, in order, the ignored ones too.
+TEST_F(LoopAgainstReplay, PromptKeysKeepTheStepOfTheirEsc) {
+  Played p = Play("play/food_on_prompt_row.lvl", "6\x1bqnz\x1by");
+  ASSERT_EQ(p.record.levels.size(), 1u);
+  const RecordLevel& level = p.record.levels[0];
+  EXPECT_EQ(level.steps, 4);
+  const struct {
+    int32_t step;
+    RulesKey key;
+  } want[] = {{1, kRulesKeyRight}, {2, kRulesKeyEsc}, {2, kRulesKeyOther}, {2, kRulesKeyNo},
+              {3, kRulesKeyOther}, {4, kRulesKeyEsc}, {4, kRulesKeyYes}};
+  ASSERT_EQ(level.keyCount, std::size(want));
+  RecordKeys keys = RecordKeysOf(p.record, level);
+  for (const auto& w : want) {
+    ASSERT_TRUE(keys.has);
+    EXPECT_EQ(keys.step, w.step);
+    EXPECT_EQ(keys.key, w.key);
+    RecordNextKey(keys);
+  }
+  EXPECT_FALSE(keys.has);
+  // A byte a key: every step delta is below 16.
+  EXPECT_EQ(level.keysLength, std::size(want));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "door/mirror.h"
+#include "game/play.h"
+#include "game/recording.h"
 #include "sys/exit.h"
 #include "sys/os.h"
 #include "text/codes.h"
@@ -36,6 +38,8 @@ void ResetAll() {
   DoorConnectionResetForTest();
   DoorOutputResetForTest();
   DoorResetForTest();
+  RecordingResetForTest();
+  PlaySetStepHook(nullptr);
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
