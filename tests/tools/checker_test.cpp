@@ -311,6 +311,7 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
       "usage: tazvik-check [DIR]\n"
       "       tazvik-check --html OUT [DIR]\n"
       "       tazvik-check --bulletins [DIR]\n"
+      "       tazvik-check --replay FILE [DIR]\n"
       "       tazvik-check --help | --version\n";
   // Asked for, the usage is an answer (0); forced on a wrong command line,
   // a refusal (2). Either way it is all that is printed.
@@ -322,6 +323,8 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
       {Quote(dir.path) + " second", 2},
       {"--bulletins " + Quote(dir.path) + " second", 2},
       {"--html", 2},
+      {"--replay", 2},
+      {"--replay file " + Quote(dir.path) + " second", 2},
       {"--colour", 2},
   };
   for (const auto& c : cases) {
