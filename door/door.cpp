@@ -17,16 +17,21 @@
 struct DoorOutput {
   DoorTermMode mode = kDoorAnsi;
   bool mirrorOnly = false;  // an off-screen picture is being drawn
+  void (*tap)(const uint8_t* bytes, size_t count) = nullptr;  // instead of the connection
 };
 static DoorOutput O;
 
 void DoorSetTermMode(DoorTermMode mode) { O.mode = mode; }
 DoorTermMode DoorCurrentTermMode() { return O.mode; }
 void DoorOutputResetForTest() { O = DoorOutput{}; }
+void DoorSetTap(void (*tap)(const uint8_t* bytes, size_t count)) { O.tap = tap; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
-  if (!DoorIsLocal() && !O.mirrorOnly) {
+  if (O.tap != nullptr && !O.mirrorOnly) {
+    if (O.mode == kDoorAvatar) PackRuns(work);
+    O.tap(work.ch, work.len);
+  } else if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
     if (O.mode == kDoorAvatar) PackRuns(work);
     bool sent;

@@ -72,10 +72,6 @@ static void EndOnTimeUp(const GameSetup& setup, int32_t total, bool stored, int 
     HighScoreTable table;
     place = HighScoreStore(total, setup.callerName, table, setup.tableRewritten, KeepRecord);
   }
-  DoorSetColor(kColorNotice);
-  DoorClrScr();
-  DoorGotoXY(1, 1);
-  DoorWrite(Text("Your time for this call is up."));
   Text score("Your score: ");
   score.Append(NumberText(total));
   if (!setup.demo && place <= kHighScoreEntries) {
@@ -83,8 +79,18 @@ static void EndOnTimeUp(const GameSetup& setup, int32_t total, bool stored, int 
     score.Append(NumberText(place));
     score.Append(" in the hall of fame.");
   }
-  DoorGotoXY(1, 2);
-  DoorWrite(score);
+  FlowEndOnTimeUp(score);
+}
+
+void FlowEndOnTimeUp(const Text& line) {
+  DoorSetColor(kColorNotice);
+  DoorClrScr();
+  DoorGotoXY(1, 1);
+  DoorWrite(Text("Your time for this call is up."));
+  if (!line.Empty()) {
+    DoorGotoXY(1, 2);
+    DoorWrite(line);
+  }
   DoorGotoXY(1, 4);
   DoorNoteEnd(kDoorEndTimeUp);
 }

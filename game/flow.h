@@ -26,3 +26,6 @@ void RunGame(const GameSetup& setup);
 int32_t GameScore();
 // The score box over "Tazvik.GOv" (columns 3-32 of rows 2-6).
 void FlowDrawScoreBox(int32_t total);
+// The end of a caller's time: a short notice on a clean screen for the
+// BBS to go on from, the line (when any) below it; notes the end.
+void FlowEndOnTimeUp(const Text& line);

@@ -7,6 +7,8 @@
 // tazvik-check --replay FILE [DIR]: re-plays a game's record against DIR's
 // levels; exit status 0 and the total as the last line when it holds, 1
 // and one line saying where and why it departs.
+// tazvik-check --cast FILE [DIR]: the same game, when it holds, as an
+// asciicast on standard output.
 // tazvik-check --help: the usage, exit status 0; a command line it does
 // not understand gets the same usage with exit status 2.
 // tazvik-check --version: the version.
@@ -20,6 +22,7 @@
 #include "game/replay.h"
 #include "sys/os.h"
 #include "tools/bulletin.h"
+#include "tools/cast.h"
 #include "tools/checker.h"
 #include "tools/preview.h"
 #include "sys/textfile.h"
@@ -30,6 +33,7 @@ static int Usage(int status) {
               "       tazvik-check --html OUT [DIR]\n"
               "       tazvik-check --bulletins [DIR]\n"
               "       tazvik-check --replay FILE [DIR]\n"
+              "       tazvik-check --cast FILE [DIR]\n"
               "       tazvik-check --help | --version\n");
   return status;
 }
@@ -83,9 +87,24 @@ static int Replay(const std::string& file, const std::string& dir) {
   return 0;
 }
 
+// The cast goes to standard output, anything else to standard error.
+static int Cast(const std::string& file, const std::string& dir) {
+  GameRecord record;
+  ReplayVerdict v = ReplayFile(file, dir, record);
+  if (v.fault != kReplayHolds) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), v.why.c_str());
+    return 1;
+  }
+  if (!CastGame(record, dir, stdout)) {
+    std::fprintf(stderr, "%s: a level of %s cannot be loaded\n", file.c_str(), dir.c_str());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
-  std::string file;  // OUT of --html, FILE of --replay
+  std::string file;  // OUT of --html, FILE of --replay and --cast
   int rest = 1;  // index of DIR
   if (first == "--help") {
     return Usage(0);
@@ -93,7 +112,7 @@ int main(int argc, char** argv) {
     return std::printf("tazvik-check %s\n", TAZVIK_VERSION) < 0;
   } else if (first == "--bulletins") {
     rest = 2;
-  } else if (first == "--html" || first == "--replay") {
+  } else if (first == "--html" || first == "--replay" || first == "--cast") {
     if (argc < 3) return Usage(2);
     file = argv[2];
     rest = 3;
@@ -105,6 +124,7 @@ int main(int argc, char** argv) {
   ConsoleSetup();
   if (first == "--bulletins") return Bulletins(dir);
   if (first == "--replay") return Replay(file, dir);
+  if (first == "--cast") return Cast(file, dir);
 
   CheckReport report = CheckDirectory(dir);
   for (const std::string& p : report.problems) std::printf("problem: %s\n", p.c_str());
