@@ -140,19 +140,20 @@ void BeforeStep(int32_t step) {
   int key = P.how == kBot ? BotKey(step) : ScriptKey();
   RulesKey cls = key != 0 ? RulesKeyOf(static_cast<uint16_t>(key)) : kRulesNoKey;
   RulesStep(P.level, cls);
-  std::string queued = key != 0 ? std::string(1, static_cast<char>(key)) : "";
+  Text queued;
+  if (key != 0) queued.Append(static_cast<uint8_t>(key));
   if (RulesEnded(P.level)) {
     // The step must take a key of its own, so that those after it wait.
-    if (queued.empty()) queued = ".";
+    if (queued.Empty()) queued.Append(static_cast<uint8_t>('.'));
     if (P.level.crashed) {
-      queued += P.ending;
+      queued.Append(P.ending.c_str());
     } else {
       int box = P.how == kScript ? ScriptKey() : ' ';
-      queued += static_cast<char>(box != 0 ? box : ' ');
+      queued.Append(static_cast<uint8_t>(box != 0 ? box : ' '));
       P.cleared++;
     }
   }
-  if (!queued.empty()) DoorStuffKeys(Text(queued.c_str()));
+  if (!queued.Empty()) DoorStuffKeys(queued);
 }
 
 std::string ReadAll(const std::string& path) {
