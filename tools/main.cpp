@@ -81,8 +81,9 @@ static int Replay(const std::string& file, const std::string& dir) {
   DigestHex(game, id);
   OsUtcStamp(record.startUtc, start);
   OsUtcStamp(record.endUtc, end);
-  std::printf("%s: %s, %zu levels, %lld steps, %s to %s UTC, game %s\n", file.c_str(), Shown(record.name).c_str(),
-              record.levels.size(), static_cast<long long>(v.steps), start, end, id);
+  std::printf("%s: %s, %zu %s, %lld steps, %s to %s UTC, game %s\n", file.c_str(), Shown(record.name).c_str(),
+              record.levels.size(), record.levels.size() == 1 ? "level" : "levels", static_cast<long long>(v.steps),
+              start, end, id);
   std::printf("%d\n", v.total);
   return 0;
 }

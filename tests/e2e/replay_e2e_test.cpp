@@ -111,4 +111,25 @@ TEST_F(RealGame, TamperedCopiesAreRefusedWithTheirReason) {
   EXPECT_EQ(out, record_ + ": level 2: Tazvik.2 differs from the level played\n");
 }
 
+// A caller who hangs up at the name prompt keeps the score under the name
+// as it stands, and the game its record.
+TEST(HangUp, AtTheNamePromptTheRecordIsKeptToo) {
+  TempDir dir;
+  MakeGameDir(dir, {"crash"});
+  DoorProcess door(dir.path, {"%H"});
+  door.Send(kCrashKeys);
+  ASSERT_TRUE(ToNamePrompt(door));
+  door.Send("Al");
+  ASSERT_NE(door.WaitFor("Al", 5000, door.received.find(kNamePrompt)), std::string::npos);
+  door.HangUp();
+  EXPECT_EQ(door.Wait(5000), 1);
+  EXPECT_EQ(dir.Read("Tazvik.HiS"), TableOfOne("10", "Al"));
+  const std::string record = RecordIn(dir.path);
+  ASSERT_FALSE(record.empty());
+  std::string out;
+  EXPECT_EQ(Check(record, dir.path, out), 0) << out;
+  EXPECT_NE(out.find(": Al, 1 level, "), std::string::npos) << out;
+  EXPECT_EQ(SplitLines(out).back(), "10");
+}
+
 }  // namespace
