@@ -117,6 +117,7 @@ static const char* ReasonText(DoorEndReason why) {
     case kDoorEndDemo: return "demonstration";
     case kDoorEndNoLevel: return "no level file";
     case kDoorEndNoAnsi: return "plain-ASCII caller";
+    case kDoorEndWatched: return "games watched";
     case kDoorEndUnknown: break;
   }
   // A BBS ends a door with a signal: SIGHUP when the caller hangs up.

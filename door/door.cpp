@@ -22,6 +22,7 @@ struct DoorOutput {
   // kept for its room, never freed, so the record stays trivially
   // destructible.
   std::string* wire = nullptr;
+  void (*tap)(const uint8_t* bytes, size_t count) = nullptr;  // instead of the connection
 };
 static DoorOutput O;
 
@@ -32,10 +33,14 @@ void DoorOutputResetForTest() {
   O = DoorOutput{};
   O.wire = wire;
 }
+void DoorSetTap(void (*tap)(const uint8_t* bytes, size_t count)) { O.tap = tap; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
-  if (!DoorIsLocal() && !O.mirrorOnly) {
+  if (O.tap != nullptr && !O.mirrorOnly) {
+    if (O.mode == kDoorAvatar) DoorPackRuns(work);
+    O.tap(work.ch, work.len);
+  } else if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
     if (O.mode == kDoorAvatar) DoorPackRuns(work);
     bool sent;

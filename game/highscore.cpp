@@ -125,7 +125,8 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
   }
 }
 
-int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten) {
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten,
+                   HighScoreEntered entered) {
   // Decided from a read first: a score that stays out makes no lock file.
   LoadShared(table);
   if (HighScorePlace(table, total) == kHighScoreNoPlace) return kHighScoreNoPlace;
@@ -136,6 +137,7 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, Hig
     HighScoreInsert(table, place, total, name);
     SaveTable(table, lock.onFile);
     // Still under the lock: what two nodes derive from it cannot cross.
+    if (entered) entered(table, place);
     if (rewritten) rewritten(table);
   }
   RtUnlock(lock);
@@ -147,6 +149,7 @@ struct OpenPrompt {
   int32_t total = 0;
   const Text* name = nullptr;  // the name as it stands
   HighScoreRewritten rewritten = nullptr;
+  HighScoreEntered entered = nullptr;
 };
 static OpenPrompt P;
 
@@ -156,7 +159,7 @@ static void StoreOnHangUp() {
   if (P.name == nullptr) return;
   if (DoorEndNoted() != kDoorEndHangUp && OsEndSignal() != kOsStopHangUp) return;
   HighScoreTable table;
-  HighScoreStore(P.total, Text30(*P.name), table, P.rewritten);
+  HighScoreStore(P.total, Text30(*P.name), table, P.rewritten, P.entered);
 }
 
 static void ListTable(const HighScoreTable& table, int newPlace) {
@@ -164,7 +167,7 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
   HighScoreDrawEntries(table, newPlace);
 }
 
-int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten) {
+int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten, HighScoreEntered entered) {
   // A score that does not enter touches nothing: no lock file is made and
   // nothing is written, so a door directory the door may not write in
   // still ends every such game normally.
@@ -178,13 +181,13 @@ int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten re
     // The BBS's name for the caller is offered: Enter or ESC keeps it, a
     // letter typed replaces it, Backspace edits it.
     Text name(offered);
-    P = OpenPrompt{total, &name, rewritten};
+    P = OpenPrompt{total, &name, rewritten, entered};
     RtAddExitProc(StoreOnHangUp);
     DoorReadLine(name, 30, true);  // never under the lock: the caller may take minutes
     RtRemoveExitProc(StoreOnHangUp);
     P = OpenPrompt{};
     // Another node may have written the table meanwhile: placed again.
-    place = HighScoreStore(total, Text30(name), table, rewritten);
+    place = HighScoreStore(total, Text30(name), table, rewritten, entered);
   }
   ListTable(table, place);
   DoorReadKeyCode();

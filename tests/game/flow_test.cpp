@@ -3,6 +3,7 @@
 
 #include "door/input.h"
 #include "game/flow.h"
+#include "game/rules.h"
 #include "tests/support/harness.h"
 
 // Two steps at level 1's pace of 100 ms: 20 hundredths on the stopwatch,
@@ -31,5 +32,5 @@ TEST(Flow, TimeBonusFallsWithTheTime) {
   const struct {
     int32_t elapsed, bonus;
   } cases[] = {{0, 6000000}, {1, 6000000}, {20, 300000}, {100, 60000}, {7, 857142}, {6000001, 0}};
-  for (const auto& c : cases) EXPECT_EQ(FlowTimeBonus(c.elapsed), c.bonus) << c.elapsed;
+  for (const auto& c : cases) EXPECT_EQ(RulesBonus(c.elapsed), c.bonus) << c.elapsed;
 }

@@ -25,6 +25,8 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "door/mirror.h"
+#include "game/play.h"
+#include "game/recording.h"
 #include "sys/exit.h"
 #include "sys/os.h"
 #include "sys/signals.h"
@@ -45,6 +47,8 @@ void ResetAll() {
   DoorOutputResetForTest();
   DoorResetForTest();
   LogForgetForTest();
+  RecordingResetForTest();
+  PlaySetStepHook(nullptr);
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
