@@ -110,7 +110,7 @@ const Scene& SceneOf(int members) {
   std::vector<uint8_t> ownBytes = LeagueScoresEncode("BENCH", own, hub);
   LeagueHubTakeOwn(state, own, ownBytes);
   s.packets.push_back(ownBytes);
-  LeagueBundle bundle = LeagueStateBundle(state);
+  LeagueBundle bundle = LeagueStateBundle(state, {});
   bundle.sequence = 1;
   s.bundle = LeagueBundleEncode("BENCH", bundle, hub);
   return s;

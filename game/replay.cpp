@@ -210,3 +210,19 @@ ReplayVerdict ReplayFile(const std::string& path, const std::string& dir, GameRe
   if (!RecordRead(bytes.data(), bytes.size(), record, why)) return Fault(kReplayMalformed, 0, "malformed: " + why);
   return ReplayRecord(record, dir);
 }
+
+std::string ReplayLevelsPart(const ReplayLevels& here, const ReplayLevels& there, const std::string& theirs) {
+  const size_t count = there.files.size();
+  for (size_t i = 0; i < here.files.size() && i < count; i++) {
+    if (!(here.files[i].digest == there.files[i].digest)) {
+      return "Tazvik." + std::to_string(i + 1) + " differs from " + theirs + "'s";
+    }
+  }
+  const std::string levels = std::to_string(count) + (count == 1 ? " level" : " levels");
+  if (here.files.size() < count) {
+    return "Tazvik." + std::to_string(here.files.size() + 1) + " is missing or unplayable here, " + theirs +
+           " has " + levels;
+  }
+  if (here.files.size() > count) return "Tazvik." + std::to_string(count + 1) + " is played here, " + theirs + " has " + levels;
+  return "";
+}

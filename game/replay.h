@@ -72,6 +72,11 @@ bool ReplayLevelOfBytes(const uint8_t* bytes, size_t count, ReplayLevelFile& out
 // Tazvik.1 that a game could play.
 bool ReplayLevelsOfDir(const std::string& dir, ReplayLevels& out, std::vector<std::vector<uint8_t>>* bytes = nullptr,
                        size_t byteLimit = 65536);
+// Where a game here and a game of others' part, one line naming the
+// file: "Tazvik.3 differs from the league's", "Tazvik.11 is played here,
+// the league has 10 levels" (theirs: "the league"); empty when the two
+// play the same levels.
+std::string ReplayLevelsPart(const ReplayLevels& here, const ReplayLevels& there, const std::string& theirs);
 // The same re-check as ReplayRecord against levels held in memory.
 ReplayVerdict ReplayRecordOn(const GameRecord& record, const ReplayLevels& levels);
 // Reads the file (at most kRecordMaxBytes) and re-checks it.

@@ -11,40 +11,19 @@
 #include "text/sauce.h"
 #include "tools/bulletin.h"
 
-struct Candidate {
-  int32_t score;
-  LeagueAddress address;
-  int place;  // in its BBS's own table, from 1
-  const LeagueEntry* entry;
-  const LeagueRosterMember* member;
-};
-
-static bool Before(const Candidate& a, const Candidate& b) {
-  if (a.score != b.score) return a.score > b.score;
-  int byAddress = LeagueAddressCompare(a.address, b.address);
-  if (byAddress != 0) return byAddress < 0;
-  return a.place < b.place;
-}
-
 void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& out) {
   out = LeagueStandings{};
   out.league = Text20(state.league.c_str());
   out.season = state.season;
-  std::vector<Candidate> all;
   for (const auto& [address, held] : state.held) {
-    const LeagueRosterMember* member = LeagueRosterFind(state, address);
-    if (!member || held.scores.season != state.season) continue;
-    for (int i = 0; i < held.scores.count; i++) {
-      const LeagueEntry& e = held.scores.entry[i];
-      if (e.score > 0) all.push_back(Candidate{e.score, address, i + 1, &e, member});
+    if (LeagueRosterFind(state, address) && held.scores.season == state.season) {
+      out.made = std::max(out.made, held.scores.created);
     }
-    out.made = std::max(out.made, held.scores.created);
   }
-  size_t shown = std::min(all.size(), static_cast<size_t>(kLeaguePlaces));
-  std::partial_sort(all.begin(), all.begin() + static_cast<long>(shown), all.end(), Before);
-  for (size_t i = 0; i < shown; i++) {
-    out.entry[i] = LeagueStandingsEntry{all[i].score, TextPrintable(all[i].entry->name),
-                                        TextPrintable(all[i].member->bbs)};
+  const std::vector<LeaguePlace> places = LeagueStandingsPlaces(state);
+  for (size_t i = 0; i < places.size(); i++) {
+    const LeagueEntry& e = *places[i].entry;
+    out.entry[i] = LeagueStandingsEntry{e.score, TextPrintable(e.name), TextPrintable(places[i].member->bbs), e.record};
   }
 }
 

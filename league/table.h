@@ -9,6 +9,7 @@
 #include <string>
 
 #include "league/address.h"
+#include "sys/digest.h"
 #include "text/text.h"
 
 constexpr const char* kLeagueDataFile = "Tazvik-league.dat";
@@ -18,6 +19,7 @@ struct LeagueStandingsEntry {
   int32_t score = 0;
   Text30 name;
   Text30 bbs;
+  Digest record{};  // the game's, under league-games/; all zero: none
 };
 
 struct LeagueStandings {

@@ -13,6 +13,7 @@
 #include "league/outbound.h"
 #include "tests/support/binkd.h"
 #include "tests/support/e2e.h"
+#include "tests/support/games.h"
 
 namespace fs = std::filesystem;
 
@@ -46,13 +47,6 @@ std::vector<std::string> Tree(const std::string& dir) {
   return names;
 }
 
-std::string TableOf(const std::vector<std::pair<int, std::string>>& entries) {
-  std::string t;
-  for (const auto& [score, name] : entries) t += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
-  for (size_t i = entries.size(); i < 15; i++) t += "0\r\n\r\n\r\n";
-  return t;
-}
-
 class LeagueMail : public testing::Test {
  protected:
   Bbs hub{"77:1/1", "League Hub"}, alpha{"77:1/2", "Alpha BBS"}, bravo{"77:1/3", "Bravo BBS"};
@@ -75,6 +69,7 @@ class LeagueMail : public testing::Test {
     }
     WriteConfigs(1);
     for (Bbs* b : all) {
+      MakeGameDir(b->door, {"one_food", "crash"});
       b->server = BinkdServe(b->site);
       ASSERT_GT(b->server, 0) << b->address;
     }
@@ -102,19 +97,22 @@ class LeagueMail : public testing::Test {
     }
   }
 
-  // A whole game on the crash level, as a caller plays it through the BBS.
-  void Play(const Bbs& b, const std::string& player) {
-    MakeGameDir(b.door, {"crash"});
+  // A whole game, as a caller plays it through the BBS: level 1 cleared,
+  // then a crash on level 2, a step later for each wait (the same moves
+  // on two BBSes would be one game, which counts only once).
+  void Play(const Bbs& b, const std::string& player, int waits = 0) {
     DoorProcess door(b.door.path, {"%H"});
-    door.Send(kCrashKeys);
+    std::string keys = kClearThenCrashKeys;
+    keys.insert(keys.size() - 1, std::string(static_cast<size_t>(waits), '.'));
+    door.Send(keys);
     ASSERT_TRUE(ToNamePrompt(door));
     ASSERT_TRUE(NameToTheEnd(door, player + "\r"));
   }
 
   // The tables such games leave, for the cases about the mail alone.
   void Tables() {
-    alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}}));
-    bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}}));
+    WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}});
+    WriteGameTable(bravo.door, {{20, "Bea"}});
   }
 
   std::string Run(const Bbs& b) {
@@ -148,6 +146,13 @@ class LeagueMail : public testing::Test {
   }
 };
 
+// The scores packet among a member's spool files (the records go beside it).
+std::string ScoresIn(const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (n.find("-records") == std::string::npos) return n;
+  return "";
+}
+
 bool Shows(const std::string& standings, const std::string& player, const std::string& bbs) {
   for (const std::string& line : SplitLines(standings))
     if (line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
@@ -157,8 +162,9 @@ bool Shows(const std::string& standings, const std::string& player, const std::s
 }  // namespace
 
 TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
+  Run(hub);  // the season begins: only games played since count
   Play(alpha, "Ann");
-  Play(bravo, "Bea");
+  Play(bravo, "Bea", 1);
   Cycle();
   std::string s = Same();
   EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
@@ -194,8 +200,8 @@ TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
   Poll(bravo, false);
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
   EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{});
-  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u);
-  EXPECT_EQ(Tree(bravo.Spool()).size(), 1u);
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 2u) << "the table and its games' records";
+  EXPECT_EQ(Tree(bravo.Spool()).size(), 2u);
   // Put right: the next cycle delivers everything queued meanwhile. The
   // hub's side of the refused session ends first: stopped midway, it
   // would leave its .bsy for Bravo behind, for the age rule to clear.
@@ -216,9 +222,9 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   Tables();
   // Alpha's first packet, kept aside as the mailer could deliver it again.
   Run(alpha);
-  std::string oldName = Tree(alpha.Spool())[0];
+  std::string oldName = ScoresIn(Tree(alpha.Spool()));
   std::string oldBytes = ReadFile(alpha.Spool() + "/" + oldName);
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
   Cycle();
   std::string before = Same();
   ASSERT_TRUE(Shows(before, "Ann", "Alpha BBS")) << before;
@@ -267,8 +273,8 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   std::string out;
   std::string run = Quote(TAZVIK_LEAGUE_BINARY) + " run >/dev/null";
   ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
-  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u) << "the later of the two had nothing new to send";
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 2u) << "the later of the two had nothing new to send";
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
   std::string busy = LeagueOutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
   alpha.mail.Write("outb/00010001.bsy", "1\n");
   std::thread session([&] {
@@ -278,14 +284,14 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   Run(alpha);
   session.join();
   std::vector<std::string> spool = Tree(alpha.Spool());
-  ASSERT_EQ(spool.size(), 2u);
+  ASSERT_EQ(spool.size(), 4u) << "two tables, each with its records";
   std::vector<std::string> listed =
       LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kLeagueOutboundNormal));
   std::sort(listed.begin(), listed.end());
   for (std::string& name : spool) name = alpha.Spool() + "/" + name;
   EXPECT_EQ(listed, spool) << "each packet queued once";
   Poll(alpha, false);
-  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 2u);
+  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 4u);
   // Two passes at once on the hub: each packet is merged by one of them.
   ASSERT_EQ(RunShell("cd " + Quote(hub.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
@@ -301,9 +307,9 @@ TEST_F(LeagueMail, AForgedPacketInTheHubsInboundIsQuarantinedAndNeverRelayed) {
   Cycle();
   std::string before = Same();
   // Bravo's next packet, queued, with its best score raised in transit.
-  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  WriteGameTable(bravo.door, {{20, "Bea"}, {15, "Bo"}});
   Run(bravo);
-  std::string name = Tree(bravo.Spool())[0];
+  std::string name = ScoresIn(Tree(bravo.Spool()));
   std::string bytes = ReadFile(bravo.Spool() + "/" + name);
   std::string forged = bytes;
   size_t at = forged.find("Bea");
@@ -328,7 +334,7 @@ TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
   // Ten hub passes, each with a new score on the hub's own table; Alpha
   // never calls, Bravo does.
   for (int pass = 1; pass <= 10; pass++) {
-    hub.door.Write("Tazvik.HiS", TableOf({{100 * pass, "Hal"}}));
+    WriteGameTable(hub.door, {{100 * pass, "Hal"}});
     Run(hub);
     if (pass == 5) Poll(bravo, true);
   }
@@ -354,8 +360,8 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
   ASSERT_TRUE(Shows(Same(), "Ann", "Alpha BBS"));
   // The members' next packets of the old season are still queued when the
   // hub starts the new one.
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
-  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
+  WriteGameTable(bravo.door, {{20, "Bea"}, {15, "Bo"}});
   for (Bbs* m : members) Run(*m);
   WriteConfigs(2);
   Run(hub);
@@ -365,8 +371,8 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
     EXPECT_NE(b->Standings().find("season 2"), std::string::npos) << b->address << "\n" << b->Standings();
     EXPECT_FALSE(Shows(b->Standings(), "Ann", "Alpha BBS")) << b->address << "\n" << b->Standings();
   }
-  Run(hub);  // the old season's packets refused
-  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 2u);
+  Run(hub);  // the old season's packets refused, and the records with them
+  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 4u);
   Cycle();
   std::string s = Same();
   EXPECT_NE(s.find("season 2"), std::string::npos) << s;

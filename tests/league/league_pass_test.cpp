@@ -18,6 +18,7 @@
 #include "league/outbound.h"
 #include "league/pass.h"
 #include "league/standings.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
 
@@ -60,11 +61,11 @@ void Start(Site& site, const LeagueAddress& address, const LeagueKeyPair& key, b
   if (isHub) c.members = {Member(kA, "Alpha BBS", kAKeys), Member(kB, "Bravo BBS", kBKeys)};
   site.key = key;
   fs::create_directories(c.inbound);
+  WriteGameLevels(site.dir);
 }
 
-void Table(const Site& site, const std::string& name, int score) {
-  site.dir.Write("Tazvik.HiS", std::to_string(score) + "\r\n" + name + "\r\n\r\n");
-}
+// The door's table of one game, its record beside it.
+void Table(const Site& site, const std::string& name, int score) { WriteGameTable(site.dir, {{score, name}}); }
 
 LeagueRunReport Pass(const Site& site, bool wantOk = true) {
   LeagueRunReport report;
@@ -73,7 +74,7 @@ LeagueRunReport Pass(const Site& site, bool wantOk = true) {
   return report;
 }
 
-// A member's scores packet, as its own pass would sign it.
+// A member's scores packet, as its own pass would sign it: Ann's game.
 std::string Scores(const LeagueAddress& from, const LeagueKeyPair& keys, uint64_t sequence, int score,
                    const char* league = "SNAKE") {
   LeagueScores s;
@@ -81,8 +82,19 @@ std::string Scores(const LeagueAddress& from, const LeagueKeyPair& keys, uint64_
   s.sender = from;
   s.sequence = sequence;
   s.created = 1700000000;
-  s.entry[s.count++] = LeagueEntry{score, Text30("Ann")};
+  s.entry[s.count++] = GameEntry(GameRecordBytes("Ann", score));
   std::vector<uint8_t> bytes = LeagueScoresEncode(league, s, keys);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The records packet that goes with it.
+std::string Games(const LeagueAddress& from, const LeagueKeyPair& keys, uint64_t sequence, int score) {
+  LeagueRecords r;
+  r.season = 1;
+  r.sender = from;
+  r.sequence = sequence;
+  r.records = {GameRecordBytes("Ann", score)};
+  std::vector<uint8_t> bytes = LeagueRecordsEncode("SNAKE", r, keys);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -135,6 +147,7 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     std::string bundle = Files(hub.Path("spool/to-77-1-2-0")).at(0);
     alpha.dir.Write("in/" + bundle, ReadFile(hub.Path("spool/to-77-1-2-0/" + bundle)));
     hub.dir.Write("in/a.tzl", Scores(kA, kAKeys, 5, 900));
+    hub.dir.Write("in/a-records.tzl", Games(kA, kAKeys, 5, 900));
 
     Site& site = c.hub ? hub : alpha;
     std::string blocked = c.spool ? site.config.spool : site.config.outbound;
@@ -153,11 +166,12 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     EXPECT_TRUE(State() == stateBefore)
         << "the state records what was never queued";
     EXPECT_EQ(site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "", standingsBefore);
-    EXPECT_EQ(Files(site.config.inbound).size(), 1u) << "the packet waits for the next pass";
+    const size_t waiting = c.hub ? 2 : 1;
+    EXPECT_EQ(Files(site.config.inbound).size(), waiting) << "the packets wait for the next pass";
 
     fs::remove(blocked);
     LeagueRunReport next = Pass(site);
-    EXPECT_EQ(next.taken, 1);
+    EXPECT_EQ(next.taken, static_cast<int>(waiting));
     EXPECT_EQ(next.refused, 0);
     EXPECT_FALSE(site.dir.Exists("quarantine"));
     EXPECT_EQ(Files(site.config.inbound), std::vector<std::string>{});
@@ -167,8 +181,9 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     LeagueAddress to = c.hub ? kA : kHub;
     std::vector<std::string> listed = LeagueOutboundListed(
         LeagueOutboundFlowPath(Outbound(site), to, c.hub ? kLeagueOutboundHold : kLeagueOutboundNormal));
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_TRUE(fs::exists(listed[0])) << listed[0];
+    // A member's table goes with its game's record.
+    ASSERT_EQ(listed.size(), c.hub ? 1u : 2u);
+    for (const std::string& path : listed) EXPECT_TRUE(fs::exists(path)) << path;
   }
 }
 
@@ -328,6 +343,7 @@ TEST(LeaguePass, TakenAndRefusedPacketsLeaveTheInboundAndNothingElseDoes) {
   Table(hub, "Hank", 700);
   hub.dir.Write("in/a.tzl", Scores(kA, kAKeys, 5, 900));
   hub.dir.Write("in/a.tzl.1", Scores(kA, kAKeys, 6, 950));  // the mailer's name for a second a.tzl
+  hub.dir.Write("in/a-records.tzl", Games(kA, kAKeys, 6, 950));
   hub.dir.Write("in/b.tzl", Scores(kB, kBKeys, 5, 800));
   hub.dir.Write("in/b.tzl.1", Scores(kB, kBKeys, 5, 800));  // the same again: refused
   hub.dir.Write("in/other.tzl", Scores(kA, kAKeys, 7, 990, "OTHER"));
@@ -335,7 +351,7 @@ TEST(LeaguePass, TakenAndRefusedPacketsLeaveTheInboundAndNothingElseDoes) {
   hub.dir.Write("in/readme.txt", "x");
   fs::create_directories(hub.Path("in/dir.tzl"));
   LeagueRunReport report = Pass(hub);
-  EXPECT_EQ(report.taken, 3);
+  EXPECT_EQ(report.taken, 4);
   EXPECT_EQ(report.refused, 1);
   EXPECT_EQ(report.others, 1);
   EXPECT_EQ(Files(hub.config.inbound),
@@ -354,6 +370,7 @@ TEST(LeaguePass, ItsLogLinesAreTheDoorsFormWithControlBytesShownAsQuestionMarks)
   Start(hub, kHub, kHubKeys, true);
   hub.config.doorDir = hub.Path("door\x1b[31m");
   fs::create_directories(hub.config.doorDir);
+  for (const char* level : {"Tazvik.1", "Tazvik.2"}) fs::copy_file(hub.Path(level), hub.config.doorDir + "/" + std::string(level));
   std::ofstream(hub.config.doorDir + "/Tazvik.HiS", std::ios::binary) << "700\r\nAnn\x07\r\n\r\n";
   hub.dir.Write("in/x.tzl", Scores(kA, kBKeys, 5, 900));  // Alpha's, signed by Bravo
   LeagueRunReport report = Pass(hub);
@@ -373,3 +390,163 @@ TEST(LeaguePass, ItsLogLinesAreTheDoorsFormWithControlBytesShownAsQuestionMarks)
 }
 
 }  // namespace
+
+// ---- the games ---------------------------------------------------------------
+
+namespace {
+
+// A member's packet of these games (score, name) and the records packet
+// that goes with it, into the hub's inbound.
+void Send(Site& hub, const std::string& name, const LeagueAddress& from, const LeagueKeyPair& keys, uint64_t sequence,
+          const std::vector<std::pair<int32_t, std::string>>& games, std::vector<std::vector<uint8_t>> records = {}) {
+  LeagueScores s;
+  s.season = 1;
+  s.sender = from;
+  s.sequence = sequence;
+  bool given = !records.empty();
+  for (const auto& [score, player] : games) {
+    const std::vector<uint8_t> record = GameRecordBytes(player, score);
+    s.entry[s.count++] = GameEntry(record);
+    if (!given) records.push_back(record);
+  }
+  const std::vector<uint8_t> scores = LeagueScoresEncode("SNAKE", s, keys);
+  hub.dir.Write("in/" + name + ".tzl", std::string(scores.begin(), scores.end()));
+  LeagueRecords r;
+  r.season = 1;
+  r.sender = from;
+  r.sequence = sequence;
+  r.records = records;
+  const std::vector<uint8_t> bytes = LeagueRecordsEncode("SNAKE", r, keys);
+  hub.dir.Write("in/" + name + "-records.tzl", std::string(bytes.begin(), bytes.end()));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+}  // namespace
+
+// An entry refused gets one line in the log, naming the BBS, the place,
+// the name, the score and why, when it is first refused: not on the next
+// pass, nor when it comes again in the BBS's next packet.
+TEST(LeaguePass, ARefusedEntryIsLoggedOnceAndTheRestOfItsPacketCounts) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  Table(hub, "Hank", 700);
+  LeagueEntry raised = GameEntry(GameRecordBytes("Ann", 900));
+  // Ann's game, its score raised in the table: the record is Ann's 900.
+  Send(hub, "a", kA, kAKeys, 5, {{100, "Abe"}});
+  {
+    LeagueScores s;
+    s.season = 1;
+    s.sender = kA;
+    s.sequence = 6;
+    raised.score = 950;
+    s.entry[s.count++] = raised;
+    s.entry[s.count++] = GameEntry(GameRecordBytes("Abe", 100));
+    const std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", s, kAKeys);
+    hub.dir.Write("in/b.tzl", std::string(bytes.begin(), bytes.end()));
+    LeagueRecords r;
+    r.season = 1;
+    r.sender = kA;
+    r.records = {GameRecordBytes("Ann", 900)};
+    const std::vector<uint8_t> records = LeagueRecordsEncode("SNAKE", r, kAKeys);
+    hub.dir.Write("in/b-records.tzl", std::string(records.begin(), records.end()));
+  }
+  Pass(hub);
+  const std::string line = "refused: 77:1/2 (Alpha BBS) place 1, Ann 950: a record of another score (its record "
+                           "re-plays to 900 by Ann)\r\n";
+  EXPECT_EQ(Count(hub.dir.Read("Tazvik.Log"), line), 1u) << hub.dir.Read("Tazvik.Log");
+  const std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find("100  Abe"), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("Ann"), std::string::npos) << standings;
+  Pass(hub);
+  EXPECT_EQ(Count(hub.dir.Read("Tazvik.Log"), "refused:"), 1u) << "a pass with nothing new";
+  // Alpha's next packet: the same entries and a new game, with records
+  // the hub has judged before among them.
+  LeagueScores s;
+  s.season = 1;
+  s.sender = kA;
+  s.sequence = 7;
+  s.entry[s.count++] = raised;
+  s.entry[s.count++] = GameEntry(GameRecordBytes("Abe", 100));
+  s.entry[s.count++] = GameEntry(GameRecordBytes("Al", 50));
+  const std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", s, kAKeys);
+  hub.dir.Write("in/c.tzl", std::string(bytes.begin(), bytes.end()));
+  LeagueRecords r;
+  r.season = 1;
+  r.sender = kA;
+  r.records = {GameRecordBytes("Al", 50), GameRecordBytes("Ann", 900)};
+  const std::vector<uint8_t> records = LeagueRecordsEncode("SNAKE", r, kAKeys);
+  hub.dir.Write("in/c-records.tzl", std::string(records.begin(), records.end()));
+  Pass(hub);
+  EXPECT_EQ(Count(hub.dir.Read("Tazvik.Log"), "refused:"), 1u) << hub.dir.Read("Tazvik.Log");
+  EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("50  Al"), std::string::npos);
+}
+
+// The hub keeps the record of every entry it took, beside its state, and
+// no other: a game that left the member's table leaves; and its claim
+// stays, so another BBS's copy of it counts for nobody.
+TEST(LeaguePass, TheHubKeepsTheRecordsItTookAndTheirClaims) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  Table(hub, "Hank", 700);
+  Send(hub, "a", kA, kAKeys, 5, {{900, "Ann"}, {100, "Abe"}});
+  Pass(hub);
+  auto kept = [&] {
+    std::vector<std::string> names;
+    for (const std::string& f : Files(hub.Path("league-state/records"))) names.push_back(f);
+    return names;
+  };
+  auto nameOf = [](int32_t score, const char* player) { return RecordFileName(GameRecordBytes(player, score)); };
+  std::vector<std::string> three = {nameOf(700, "Hank"), nameOf(900, "Ann"), nameOf(100, "Abe")};
+  std::sort(three.begin(), three.end());
+  EXPECT_EQ(kept(), three);
+  // Ann's game pushed out of Alpha's table; Bravo sends it as its own.
+  Send(hub, "a", kA, kAKeys, 6, {{100, "Abe"}}, {});
+  Pass(hub);
+  std::vector<std::string> two = {nameOf(700, "Hank"), nameOf(100, "Abe")};
+  std::sort(two.begin(), two.end());
+  EXPECT_EQ(kept(), two);
+  EXPECT_NE(hub.dir.Read("league-state/claims.ini").find(" 77:1/2 "), std::string::npos);
+  Send(hub, "b", kB, kBKeys, 5, {{900, "Ann"}});
+  Pass(hub);
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("refused: 77:1/3 (Bravo BBS) place 1, Ann 900: a game claimed before (the "
+                                            "same game as one 77:1/2 claimed first)"),
+            std::string::npos)
+      << hub.dir.Read("Tazvik.Log");
+  EXPECT_EQ(hub.dir.Read("Tazvik-league.txt").find("Ann"), std::string::npos);
+  EXPECT_EQ(kept(), two);
+}
+
+// A packet of format version 1: quarantined with a line naming the version;
+// the hub remembers its sender until a packet of version 2 comes from it.
+TEST(LeaguePass, AVersionOnePacketIsQuarantinedAndItsSenderRemembered) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  Table(hub, "Hank", 700);
+  // Alpha's packet as version 1 wrote it: its body up to the entries, the
+  // kind, season, address, sequence and time as now, signed by Alpha.
+  std::vector<uint8_t> v1 = LeagueScoresEncode("SNAKE", LeagueScores{1, kA, 5, 1700000000, 0, {}}, kAKeys);
+  v1[8] = 1;
+  LeagueSign(kAKeys, v1.data(), v1.size() - kLeagueSignatureBytes, v1.data() + v1.size() - kLeagueSignatureBytes);
+  hub.dir.Write("in/old.tzl", std::string(v1.begin(), v1.end()));
+  Pass(hub);
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"old.tzl"});
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("quarantine: old.tzl: format version 1, this program reads version 2 "
+                                            "(77:1/2 runs an earlier tazvik-league: that BBS must upgrade)"),
+            std::string::npos)
+      << hub.dir.Read("Tazvik.Log");
+  EXPECT_NE(hub.dir.Read("league-state/earlier.ini").find("[77:1/2]\nversion = 1\n"), std::string::npos);
+  // Signed by another than the address it names: nobody is remembered.
+  std::vector<uint8_t> forged = v1;
+  LeagueSign(kBKeys, forged.data(), forged.size() - kLeagueSignatureBytes,
+             forged.data() + forged.size() - kLeagueSignatureBytes);
+  // Alpha upgrades: its packet of version 2 is taken, and it is forgotten.
+  Send(hub, "a", kA, kAKeys, 6, {{900, "Ann"}});
+  hub.dir.Write("in/forged.tzl", std::string(forged.begin(), forged.end()));
+  Pass(hub);
+  EXPECT_FALSE(hub.dir.Exists("league-state/earlier.ini"));
+}

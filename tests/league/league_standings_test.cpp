@@ -119,7 +119,9 @@ TEST(LeagueStandings, ComputedNamesArePrintable) {
     held.scores.season = 1;
     held.scores.sender = hub;
     held.scores.count = 1;
-    held.scores.entry[0] = LeagueEntry{500, Name(c.bytes)};
+    held.scores.entry[0] = LeagueEntry{500, Name(c.bytes), {}, 0};
+    held.scores.entry[0].record.bytes[0] = 1;
+    held.verdict[0] = kLeagueVerdictTaken;  // as an older state might hold it
     state.held[hub] = held;
     LeagueStandings s;
     LeagueStandingsCompute(state, s);
