@@ -120,7 +120,9 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     if (e.score > 0) HighScoreDrawScore(e.score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
     if (!e.name.Empty()) {
       DoorGotoXY(kAreaFameNameColumn, row);
-      DoorWrite(e.name);
+      // The table is a file anyone may edit, and the viewer lists other
+      // BBSes' games: a name is text, never a code.
+      DoorWrite(TextPrintable(e.name));
     }
   }
 }

@@ -191,13 +191,6 @@ void OsLocalStamp(char out[20]) {
   Stamp(LocalOf(now, manual), out);
 }
 
-void OsUtcStamp(int64_t seconds, char out[20]) {
-  time_t t = static_cast<time_t>(seconds);
-  tm utc{};
-  if (gmtime_r(&t, &utc) == nullptr) utc = tm{};
-  Stamp(utc, out);
-}
-
 int OsProcessId() { return static_cast<int>(getpid()); }
 
 bool OsProcessAlive(int pid) {

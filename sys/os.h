@@ -37,8 +37,6 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 
 // Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
 void OsLocalStamp(char out[20]);
-// The same for a moment given in seconds since 1970, in UTC.
-void OsUtcStamp(int64_t seconds, char out[20]);
 
 // Seconds since 1970-01-01 00:00 UTC.
 int64_t OsUnixTime();

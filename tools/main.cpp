@@ -20,7 +20,7 @@
 #include "console/console.h"
 #include "game/record.h"
 #include "game/replay.h"
-#include "sys/os.h"
+#include "sys/datetext.h"
 #include "tools/bulletin.h"
 #include "tools/cast.h"
 #include "tools/checker.h"

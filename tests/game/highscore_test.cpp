@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +237,24 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 4).attr, 0x0E);
   EXPECT_EQ(ConsoleCellAt(6, 6).attr, 0x0E);
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
+}
+
+// A name typed into the table by hand, or written by another program, is
+// text: its control bytes reach neither the caller nor the sysop's screen.
+TEST(HighScore, NamesAreDrawnWithEveryControlByteAsABlank) {
+  ResetForGame();
+  Wire wire;
+  HighScoreTable table;
+  HighScoreClear(table);
+  table.entry[0].score = 500;
+  table.entry[0].name = Text30("\x1b[2J\r\nX\x07\x16\x08\x05\x7f");
+  HighScoreDrawEntries(table, kHighScoreNoPlace);
+  const std::string bytes = wire.Take();
+  EXPECT_NE(bytes.find(Esc("[4;12H") + " [2J  X     "), std::string::npos);
+  // Past the colour and cursor codes of the drawing itself, nothing but text.
+  std::string text = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*[mH]"), "");
+  for (unsigned char c : text) EXPECT_FALSE(TextIsControl(c)) << static_cast<int>(c);
+  EXPECT_EQ(ConsoleRowText(4), "      500   [2J  X     " + std::string(57, ' '));
 }
 
 // The drop file's name is offered at the prompt: a first letter replaces

@@ -64,3 +64,27 @@ TEST(OsUtcText, AgreesWithTheCLibraryOverTwelveCenturies) {
   }
   EXPECT_EQ(checked, (to - from) / 86400);
 }
+
+// The stamp of the SAUCE dates and the records' times comes from the same
+// calendar: 19 characters whatever the year, its last four digits kept.
+TEST(OsUtcStamp, KnownMoments) {
+  const struct {
+    int64_t seconds;
+    const char* stamp;
+  } cases[] = {
+      {0, "1970-01-01 00:00:00"},
+      {951782399, "2000-02-28 23:59:59"},
+      {951868800, "2000-03-01 00:00:00"},
+      {4107542399, "2100-02-28 23:59:59"},
+      {253402300799, "9999-12-31 23:59:59"},
+      {253402300800, "0000-01-01 00:00:00"},  // year 10000
+      {-62167219200, "0000-01-01 00:00:00"},  // year 0
+      {-1, "1969-12-31 23:59:59"},
+  };
+  for (const auto& c : cases) {
+    char out[20];
+    memset(out, '#', sizeof out);
+    OsUtcStamp(c.seconds, out);
+    EXPECT_STREQ(out, c.stamp) << c.seconds;
+  }
+}
