@@ -20,12 +20,13 @@
 
 #include "league/config.h"
 #include "league/merge.h"
+#include "tools/checker.h"
 
 constexpr char kLeagueRecordsDir[] = "records";
 constexpr char kLeagueClaimsFile[] = "claims.ini";
 constexpr char kLeagueEarlierFile[] = "earlier.ini";
 constexpr char kLeagueLevelsNote[] = "levels.txt";
-constexpr char kLeagueGamesDir[] = "league-games";
+constexpr const char* kLeagueGamesDir = kCheckLeagueGames;  // where tazvik-check looks too
 
 // A BBS still sending packets of an earlier format version.
 struct LeagueEarlier {

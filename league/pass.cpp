@@ -14,8 +14,8 @@
 #include "league/merge.h"
 #include "league/own.h"
 #include "league/quarantine.h"
-#include "league/standings.h"
 #include "league/pins.h"
+#include "league/standings.h"
 #include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/lock.h"
@@ -73,6 +73,7 @@ struct Inbound {
   std::vector<std::string> taken;  // paths of the packets taken, deleted once the state is kept
   LeagueRecordMap arrived;         // hub: the records that came, by digest
   bool behindAhead = false;        // hub: a member refused below its own packet of a clock ahead
+  std::vector<LeagueStandings> ended;  // the final standings of each season that ended now
 };
 
 // A packet of an earlier format version from a BBS of the roster, signed
@@ -122,7 +123,11 @@ static void TakeInbound(const LeagueConfig& config, LeagueKept& kept, LeagueRunR
     } else if (config.isHub) {
       ok = LeagueHubTake(state, bytes, why);
     } else {
+      // A bundle of a newer season ends the one this member showed.
+      LeagueStandings showing;
+      LeagueStandingsCompute(state, showing);
       ok = LeagueMemberTake(state, bytes, why);
+      if (ok && showing.season > 0 && state.season > showing.season) in.ended.push_back(showing);
     }
     if (!ok && version != kLeagueFormatVersion) NoteEarlier(config, state, bytes, version, kept.earlier, why);
     if (ok) {
@@ -202,6 +207,17 @@ static void HubJudge(const LeagueConfig& config, LeagueKept& kept, Inbound& in, 
   const std::vector<uint8_t> before = AllVerdicts(state);
   const bool sameSeason = kept.haveBundle && kept.sent.season == state.season;
   if (!sameSeason) state.seasonStart = now;
+  // The season went up: the last bundle of the one that ended gives its
+  // final standings, and its first place is the champion from now on.
+  LeagueState last;
+  LeagueStateStart(last, config.id, config.address, state.selfKey, config.hub, state.hubKey);
+  if (kept.haveBundle && kept.sent.season > 0 && kept.sent.season < state.season &&
+      LeagueMemberRestore(last, kept.bundleBytes)) {
+    LeagueStandings final;
+    LeagueStandingsCompute(last, final);
+    in.ended.push_back(final);
+    state.champion = LeagueStandingsChampion(final);
+  }
   if (sameSeason && kept.sent.levels != state.levels.bytes) {
     LeagueLog(config, "the league's levels (" + config.doorDir + "/Tazvik.*) changed since the last bundle: "
                       "every entry is judged again on these");
@@ -437,6 +453,22 @@ static bool RunLocked(const LeagueConfig& config, const LeagueKeyPair& key, Leag
       !std::equal(kept.earlier.begin(), kept.earlier.end(), earlierAtStart.begin(),
                   [](const auto& x, const auto& y) { return x.first == y.first && x.second.last == y.second.last; }))
     LeagueEarlierWrite(RtPathJoin(stateDir, kLeagueEarlierFile), kept.earlier);
+
+  // The seasons that ended now keep their final standings.
+  for (const LeagueStandings& final : in.ended) {
+    const std::string stem = "Tazvik-league-S" + std::to_string(final.season);
+    const LeagueChampion champion = LeagueStandingsChampion(final);
+    if (!LeagueStandingsWriteSeason(final, config.doorDir)) {
+      LeagueLog(config, RtPathJoin(config.doorDir, stem) + ".*: season " + std::to_string(final.season) +
+                            "'s final standings cannot be written");
+      continue;
+    }
+    LeagueLog(config, "season " + std::to_string(final.season) + " ended: its final standings are in " + stem +
+                          ".txt, .ans and .html" +
+                          (champion.season ? "; its champion " + Printable(champion.name) + " of " +
+                                                 Printable(champion.bbs) + ", " + std::to_string(champion.score)
+                                           : ""));
+  }
 
   // The door's shelf of the league's games, and where this door's levels
   // part from the league's.

@@ -7,10 +7,13 @@
 #pragma once
 #include "league/table.h"
 
-// The places over kAreaLeagueEntries; the league and its season centred
-// over kAreaLeagueTitle, every text printable whatever it holds. The
-// bulletins draw the same.
-void LeagueDrawEntries(const LeagueStandings& standings);
+// The places over kAreaLeagueEntries (the one at highlight, 1-15,
+// blinking; 0: none); the league and its season centred over
+// kAreaLeagueTitle; the last season's champion over kAreaLeagueChampion
+// (nothing before a season has ended); every text printable whatever it
+// holds. The bulletins draw the same.
+void LeagueDrawEntries(const LeagueStandings& standings, int highlight = 0);
 void LeagueDrawTitle(const LeagueStandings& standings);
+void LeagueDrawChampion(const LeagueStandings& standings);
 // The whole step, for the game's hook after the hall of fame.
 void LeagueShowStandings();

@@ -25,6 +25,17 @@ void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& out) {
     const LeagueEntry& e = *places[i].entry;
     out.entry[i] = LeagueStandingsEntry{e.score, TextPrintable(e.name), TextPrintable(places[i].member->bbs), e.record};
   }
+  out.championSeason = state.champion.season;
+  if (out.championSeason > 0) {
+    out.champion = LeagueStandingsEntry{state.champion.score, TextPrintable(state.champion.name),
+                                        TextPrintable(state.champion.bbs), {}};
+  }
+}
+
+LeagueChampion LeagueStandingsChampion(const LeagueStandings& standings) {
+  const LeagueStandingsEntry& first = standings.entry[0];
+  if (first.score <= 0) return LeagueChampion{};
+  return LeagueChampion{standings.season, first.score, first.name, first.bbs};
 }
 
 static std::string Title(const LeagueStandings& s) {
@@ -50,6 +61,11 @@ std::string LeagueStandingsText(const LeagueStandings& s) {
     }
     out += line + "\r\n";
   }
+  if (s.championSeason > 0) {
+    const LeagueStandingsEntry& c = s.champion;
+    out += "\r\nChampion of season " + std::to_string(s.championSeason) + ": " + BulletinPlain(c.name.ch, c.name.len) +
+           " of " + BulletinPlain(c.bbs.ch, c.bbs.len) + ", " + std::to_string(c.score) + "\r\n";
+  }
   return out;
 }
 
@@ -57,6 +73,7 @@ static void Picture(const LeagueStandings& s, const std::string& dir, ConsoleSna
   BulletinScreenPicture(dir, "Tazvik.Lea", Title(s).c_str(), [&] {
     LeagueDrawEntries(s);
     LeagueDrawTitle(s);
+    LeagueDrawChampion(s);
   }, shot);
 }
 
@@ -90,6 +107,17 @@ void LeagueStandingsRender(const LeagueStandings& s, const std::string& dir, Lea
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
   files = LeagueStandingsFiles{Ans(s, shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
+}
+
+bool LeagueStandingsWriteSeason(const LeagueStandings& s, const std::string& dir) {
+  LeagueStandingsFiles files;
+  LeagueStandingsRender(s, dir, files);
+  const std::string stem = RtPathJoin(dir, "Tazvik-league-S" + std::to_string(s.season));
+  const std::string paths[3] = {stem + ".ans", stem + ".txt", stem + ".html"};
+  const RtWholeFile set[3] = {{paths[0].c_str(), files.ans.data(), files.ans.size()},
+                              {paths[1].c_str(), files.text.data(), files.text.size()},
+                              {paths[2].c_str(), files.html.data(), files.html.size()}};
+  return RtReplaceWholeSet(set, 3);
 }
 
 bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {

@@ -9,6 +9,7 @@
 //   Tazvik-league.txt   the list alone, code page 437, CR LF line ends
 //   Tazvik-league.html  one self-contained UTF-8 page
 //   Tazvik-league.dat   what the door draws from (league/table.h)
+// and, when a season ends, its final standings as Tazvik-league-S<N>.*.
 // The four are replaced as one set (sys/wholefile.h), the .dat last: a
 // disk that fills midway leaves all four as they were.
 #pragma once
@@ -27,6 +28,9 @@ struct LeagueStandingsFiles {
 };
 
 void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& standings);
+// The first place, as the champion of the standings' season; season 0
+// when no place is taken.
+LeagueChampion LeagueStandingsChampion(const LeagueStandings& standings);
 std::string LeagueStandingsText(const LeagueStandings& standings);
 // The four as they would be written into dir, the .ans and .html drawn
 // over dir's "Tazvik.Lea".
@@ -34,3 +38,6 @@ void LeagueStandingsRender(const LeagueStandings& standings, const std::string& 
 // All four into dir as one set; false when they could not be written
 // (then all four are as they were, but for a failed rename).
 bool LeagueStandingsWriteAll(const LeagueStandings& standings, const std::string& dir);
+// A season's final standings, kept once it ended: Tazvik-league-S<N>.ans,
+// .txt and .html (no .dat: the door shows the season in play), as one set.
+bool LeagueStandingsWriteSeason(const LeagueStandings& standings, const std::string& dir);

@@ -784,9 +784,11 @@ TEST(LeagueDoor, ShowsTheStandingsAfterTheHallOfFame) {
     TempDir dir;
     MakeGameDir(dir, {"crash"});
     dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
-    std::string standings = "SNAKE\r\n1\r\n950\r\nBo\r\nBravo BBS\r\n";
-    for (int i = 1; i < 15; i++) standings += "0\r\n\r\n\r\n";
-    dir.Write("Tazvik-league.dat", standings);
+    LeagueStandings standings;
+    standings.league = Text20("SNAKE");
+    standings.season = 1;
+    standings.entry[0] = LeagueStandingsEntry{950, Text30("Bo"), Text30("Bravo BBS"), {}};
+    dir.Write("Tazvik-league.dat", LeagueTableData(standings));
     if (league) dir.Write("league.ini", "[league]\nid = SNAKE\n");
     DoorProcess door(dir.path, {"%H"});
     door.Send(kCrashKeys);
@@ -814,9 +816,10 @@ TEST(LeagueDoor, AKeyOnTheStandingsGoesOn) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
-  std::string standings = "SNAKE\r\n2\r\n";
-  for (int i = 0; i < 15; i++) standings += "0\r\n\r\n\r\n";
-  dir.Write("Tazvik-league.dat", standings);
+  LeagueStandings standings;
+  standings.league = Text20("SNAKE");
+  standings.season = 2;
+  dir.Write("Tazvik-league.dat", LeagueTableData(standings));
   dir.Write("league.ini", "[league]\n");
   DoorProcess door(dir.path, {"%H"});
   door.Send(kCrashKeys);

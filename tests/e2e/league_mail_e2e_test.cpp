@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <thread>
 
@@ -153,9 +154,12 @@ std::string ScoresIn(const std::vector<std::string>& names) {
   return "";
 }
 
+// A place of the standings (" 1." to "15."), not the champion's line.
 bool Shows(const std::string& standings, const std::string& player, const std::string& bbs) {
-  for (const std::string& line : SplitLines(standings))
-    if (line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  for (const std::string& line : SplitLines(standings)) {
+    const bool place = line.size() > 3 && line[2] == '.' && isdigit(static_cast<unsigned char>(line[1]));
+    if (place && line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  }
   return false;
 }
 
@@ -367,9 +371,19 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
   Run(hub);
   for (Bbs* m : members) Poll(*m, true);
   for (Bbs* m : members) Run(*m);
+  // Season 1's final standings are kept on every BBS alike, its first
+  // place the champion every screen names.
+  const std::string final = ReadFile(hub.Door("Tazvik-league-S1.txt"));
+  EXPECT_TRUE(Shows(final, "Ann", "Alpha BBS")) << final;
+  EXPECT_NE(final.find("season 1"), std::string::npos) << final;
   for (Bbs* b : all) {
     EXPECT_NE(b->Standings().find("season 2"), std::string::npos) << b->address << "\n" << b->Standings();
     EXPECT_FALSE(Shows(b->Standings(), "Ann", "Alpha BBS")) << b->address << "\n" << b->Standings();
+    EXPECT_NE(b->Standings().find("Champion of season 1: Ann of Alpha BBS, 30\r\n"), std::string::npos)
+        << b->address << "\n" << b->Standings();
+    for (const char* f : {"Tazvik-league-S1.txt", "Tazvik-league-S1.ans", "Tazvik-league-S1.html"}) {
+      EXPECT_EQ(ReadFile(b->Door(f)), ReadFile(hub.Door(f))) << b->address << " " << f;
+    }
   }
   Run(hub);  // the old season's packets refused, and the records with them
   EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 4u);

@@ -18,6 +18,8 @@
 #include "league/outbound.h"
 #include "league/pass.h"
 #include "league/standings.h"
+#include "league/table.h"
+#include "sys/os.h"
 #include "tests/support/games.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
@@ -549,4 +551,75 @@ TEST(LeaguePass, AVersionOnePacketIsQuarantinedAndItsSenderRemembered) {
   hub.dir.Write("in/forged.tzl", std::string(forged.begin(), forged.end()));
   Pass(hub);
   EXPECT_FALSE(hub.dir.Exists("league-state/earlier.ini"));
+}
+
+// ---- seasons -------------------------------------------------------------------
+
+// A season's standings hold only games that ended after it began: its
+// start is when the hub made its first bundle of it. When the hub's season
+// goes up, the last one's final standings are kept, and its first place
+// is named the champion in every file of the new one.
+TEST(LeaguePass, ASeasonCountsOnlyItsOwnGamesAndKeepsItsFinalStandings) {
+  ManualClock clock;
+  const int64_t t0 = clock.startMs / 1000;
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  auto game = [](const char* name, int32_t score, int64_t ended) {
+    return std::make_pair(GameEntry(GameRecordBytes(name, score, ended)), GameRecordBytes(name, score, ended));
+  };
+  auto send = [&](const char* file, uint32_t season, uint64_t sequence,
+                  const std::vector<std::pair<LeagueEntry, std::vector<uint8_t>>>& games) {
+    LeagueScores s;
+    s.season = season;
+    s.sender = kA;
+    s.sequence = sequence;
+    LeagueRecords r;
+    r.season = season;
+    r.sender = kA;
+    for (const auto& [entry, record] : games) {
+      s.entry[s.count++] = entry;
+      r.records.push_back(record);
+    }
+    const std::vector<uint8_t> scores = LeagueScoresEncode("SNAKE", s, kAKeys), records = LeagueRecordsEncode("SNAKE", r, kAKeys);
+    hub.dir.Write(std::string("in/") + file + ".tzl", std::string(scores.begin(), scores.end()));
+    hub.dir.Write(std::string("in/") + file + "-records.tzl", std::string(records.begin(), records.end()));
+  };
+  Pass(hub);  // season 1 begins at t0
+  send("a", 1, 1, {game("Old", 900, t0 - 1), game("Ann", 800, t0 + 10)});
+  OsSleep(50 * 1000);
+  Pass(hub);
+  std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find(" 1.        800  Ann"), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("Old"), std::string::npos) << standings;
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("refused: 77:1/2 (Alpha BBS) place 1, Old 900: a game from before the "
+                                            "season (the game ended at " + std::to_string(t0 - 1) +
+                                            ", before the season began at " + std::to_string(t0) + ")"),
+            std::string::npos)
+      << hub.dir.Read("Tazvik.Log");
+
+  // Season 2, at t0 + 100: Ann's game of season 1 comes again with a new one.
+  OsSleep(50 * 1000);
+  hub.config.season = 2;
+  Pass(hub);
+  EXPECT_EQ(hub.dir.Read("Tazvik-league-S1.txt"), standings) << "season 1's final standings";
+  for (const char* f : {"Tazvik-league-S1.ans", "Tazvik-league-S1.html"}) EXPECT_TRUE(hub.dir.Exists(f)) << f;
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("season 1 ended: its final standings are in Tazvik-league-S1.txt, .ans "
+                                            "and .html; its champion Ann of Alpha BBS, 800"),
+            std::string::npos);
+  send("b", 2, 2, {game("Ann", 800, t0 + 10), game("Bea", 700, t0 + 150)});
+  OsSleep(100 * 1000);
+  Pass(hub);
+  standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find("season 2"), std::string::npos) << standings;
+  EXPECT_NE(standings.find(" 1.        700  Bea"), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("800  Ann"), std::string::npos) << "a game of season 1 in season 2\n" << standings;
+  EXPECT_NE(standings.find("Champion of season 1: Ann of Alpha BBS, 800\r\n"), std::string::npos) << standings;
+  LeagueStandings shown;
+  ASSERT_TRUE(LeagueTableRead((hub.dir.path + "/" + kLeagueDataFile).c_str(), shown));
+  EXPECT_EQ(shown.championSeason, 1u);
+  EXPECT_TRUE(shown.champion.name == "Ann" && shown.champion.bbs == "Alpha BBS" && shown.champion.score == 800);
+  // The season ends once: its final standings are not written again.
+  hub.dir.Write("Tazvik-league-S1.txt", "kept");
+  Pass(hub);
+  EXPECT_EQ(hub.dir.Read("Tazvik-league-S1.txt"), "kept");
 }
