@@ -8,6 +8,9 @@
 #include "game/highscore.h"
 #include "game/screen.h"
 #include "sys/dir.h"
+#include "sys/fileops.h"
+#include "sys/path.h"
+#include "tools/checker.h"
 
 static_assert(kAreaLeagueEntries.bottom - kAreaLeagueEntries.top + 1 == kLeaguePlaces, "a row per place");
 static_assert(kAreaLeagueNameColumn + Text30::Capacity() < kAreaLeagueBbsColumn, "names and BBSes apart");
@@ -81,4 +84,37 @@ void LeagueShowStandings() {
   LeagueDrawTitle(standings);
   LeagueDrawChampion(standings);
   DoorReadKeyCode();
+}
+
+bool LeagueWatchShelf(WatchShelf& shelf) {
+  shelf = WatchShelf{};
+  if (RtPathKindOf("league.ini") != kRtPathFile) return false;
+  LeagueStandings standings;
+  if (!LeagueTableRead(kLeagueDataFile, standings)) return false;
+  shelf.levelsDir = kCheckLeagueGames;
+  // A place is offered only with the very record its line names.
+  LeagueStandings shown = standings;
+  for (int i = 0; i < kLeaguePlaces; i++) {
+    const Digest& d = standings.entry[i].record;
+    shown.entry[i] = LeagueStandingsEntry{};
+    if (standings.entry[i].score <= 0 || d == Digest{}) continue;
+    char hex[kDigestHexLength + 1];
+    DigestHex(d, hex);
+    const std::string path = RtPathJoin(kCheckLeagueGames, std::string(hex) + kRecordSuffix);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    Digest got;
+    if (!RtReadRegular(path.c_str(), kRecordMaxBytes + 1, bytes)) continue;
+    DigestOf(bytes.data(), bytes.size(), got);
+    if (!(got == d) || !RecordRead(bytes.data(), bytes.size(), shelf.record[i], why)) continue;
+    shelf.path[i] = path;
+    shown.entry[i] = standings.entry[i];
+  }
+  shelf.draw = [shown](int place) {
+    ShowScreen(Text("Tazvik.Lea"));
+    LeagueDrawEntries(shown, place);
+    LeagueDrawTitle(shown);
+    WatchDrawKeys('H');
+  };
+  return true;
 }

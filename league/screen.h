@@ -2,9 +2,10 @@
 // door directory holds league.ini and the standings tazvik-league wrote
 // (Tazvik-league.dat), the screen "Tazvik.Lea" with the fifteen places
 // over it; any key goes on. Without a league nothing is shown. The door
-// only reads that one file: it never reads the inbound nor waits on the
-// network.
+// only reads that file and, for its viewer, the league's games beside it
+// (league-games/): it never reads the inbound nor waits on the network.
 #pragma once
+#include "game/watch.h"
 #include "league/table.h"
 
 // The places over kAreaLeagueEntries (the one at highlight, 1-15,
@@ -17,3 +18,7 @@ void LeagueDrawTitle(const LeagueStandings& standings);
 void LeagueDrawChampion(const LeagueStandings& standings);
 // The whole step, for the game's hook after the hall of fame.
 void LeagueShowStandings();
+// The viewer's list of the league's games (its hook, game/watch.h): the
+// standings' places whose record tazvik-league keeps in league-games/,
+// played on the league's levels kept there; false without a league.
+bool LeagueWatchShelf(WatchShelf& shelf);

@@ -7,7 +7,9 @@
 // name is shown printable (a control byte as a blank), in every file alike.
 //   Tazvik-league.ans   the "Tazvik.Lea" screen with the places over it
 //   Tazvik-league.txt   the list alone, code page 437, CR LF line ends
-//   Tazvik-league.html  one self-contained UTF-8 page
+//   Tazvik-league.html  one UTF-8 page, which plays the first place's game
+//                       with the player where it lies beside it
+//                       (kLeaguePlayerScript, kLeaguePlayerStyle)
 //   Tazvik-league.dat   what the door draws from (league/table.h)
 // and, when a season ends, its final standings as Tazvik-league-S<N>.*.
 // The four are replaced as one set (sys/wholefile.h), the .dat last: a
@@ -21,6 +23,10 @@
 constexpr const char* kLeagueAns = "Tazvik-league.ans";
 constexpr const char* kLeagueText = "Tazvik-league.txt";
 constexpr const char* kLeagueHtml = "Tazvik-league.html";
+// The player of the page's first game, installed with the door files
+// and published beside the page.
+constexpr const char* kLeaguePlayerScript = "asciinema-player.js";
+constexpr const char* kLeaguePlayerStyle = "asciinema-player.css";
 
 // The four files' bytes, in the order they are replaced.
 struct LeagueStandingsFiles {

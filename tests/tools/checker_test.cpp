@@ -402,7 +402,8 @@ const AreaDrawing kAreaDrawings[] = {
        HighScoreDrawEntries(table, 1);
      },
      true},
-    {"watch_keys", &kAreaWatchKeys, [] { WatchDrawKeys(); }, false},  // a short line
+    {"watch_keys", &kAreaWatchKeys, [] { WatchDrawKeys('L'); }, false},  // a short line
+    {"league_watch_keys", &kAreaLeagueWatchKeys, [] { WatchDrawKeys('H'); }, false},
     {"league_entries", &kAreaLeagueEntries,
      [] {
        LeagueStandings s;
