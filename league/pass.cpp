@@ -225,6 +225,8 @@ static void HubJudge(const LeagueConfig& config, LeagueKept& kept, Inbound& in, 
   }
   std::vector<LeagueRefusal> refused;
   LeagueHubJudge(state, in.arrived, FindKept, &config, refused);
+  // Every round takes a place off the standings (a taken entry whose
+  // record is lost waits again), so the rounds end.
   for (bool complete = false; !complete;) {
     complete = true;
     standings.clear();
@@ -236,7 +238,7 @@ static void HubJudge(const LeagueConfig& config, LeagueKept& kept, Inbound& in, 
       } else if (!LeagueGamesFind(config, place.entry->record, bytes)) {
         state.held[place.from].verdict[place.place - 1] = kLeagueVerdictAwaited;
         complete = false;
-        break;
+        continue;
       }
       standings.push_back(std::move(bytes));
     }

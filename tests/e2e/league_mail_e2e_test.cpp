@@ -71,6 +71,10 @@ class LeagueMail : public testing::Test {
     WriteConfigs(1);
     for (Bbs* b : all) {
       MakeGameDir(b->door, {"one_food", "crash"});
+      b->door.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+      for (const char* player : {"asciinema-player.js", "asciinema-player.css"}) {
+        b->door.CopyFixture(std::string(TAZVIK_SOURCE_DIR) + "/vendor/asciinema-player/" + player, player);
+      }
       b->server = BinkdServe(b->site);
       ASSERT_GT(b->server, 0) << b->address;
     }
@@ -165,14 +169,34 @@ bool Shows(const std::string& standings, const std::string& player, const std::s
 
 }  // namespace
 
+// Real games played through the door on two members; Alpha's sysop then
+// types a score of his own into its table. After one cycle every BBS
+// shows the same standings, byte for byte, of the games each re-played,
+// and the hand-typed entry in none of them; a caller on Bravo watches
+// Alpha's game as it was played there.
 TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
   Run(hub);  // the season begins: only games played since count
   Play(alpha, "Ann");
   Play(bravo, "Bea", 1);
+  const std::string table = ReadFile(alpha.Door("Tazvik.HiS"));
+  alpha.door.Write("Tazvik.HiS", "999999\r\nCheat\r\n\r\n" + table);
   Cycle();
   std::string s = Same();
   EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
   EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+  for (Bbs* b : all) {
+    for (const char* f : {"Tazvik-league.txt", "Tazvik-league.ans", "Tazvik-league.html", "Tazvik-league.dat"}) {
+      const std::string bytes = ReadFile(b->Door(f));
+      EXPECT_EQ(bytes, ReadFile(hub.Door(f))) << b->address << " " << f;
+      EXPECT_EQ(bytes.find("Cheat"), std::string::npos) << b->address << " " << f;
+    }
+  }
+  EXPECT_NE(ReadFile(alpha.Door("Tazvik-league.html")).find("AsciinemaPlayer.create"), std::string::npos)
+      << "the page plays the first place's game";
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("entries: 1 taken, 1 without a record"), std::string::npos) << out;
+  EXPECT_TRUE(Same() == s);
   EXPECT_EQ(Tree(hub.Spool()), std::vector<std::string>{}) << "both bundles picked up";
   for (Bbs* b : all) {
     EXPECT_EQ(Tree(b->site.Inbound()), std::vector<std::string>{}) << b->address << ": everything merged";
@@ -186,6 +210,27 @@ TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
               std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(LeagueOutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kLeagueOutboundCrash))) << m->address;
   }
+
+  // On Bravo, the viewer: its own hall of fame first, L the league's,
+  // down to Alpha's place, and Ann's game plays as Alpha's caller played
+  // it, to its game-over box.
+  int alphaPlace = 0, place = 0;
+  for (const std::string& line : SplitLines(s)) {
+    if (line.size() > 3 && line[2] == '.') place++;
+    if (line.find(" Ann ") != std::string::npos) alphaPlace = place;
+  }
+  ASSERT_GT(alphaPlace, 0);
+  DoorProcess viewer(bravo.door.path, {"%H", "WATCH"});
+  ASSERT_NE(viewer.WaitFor("8 2 choose a game, L the league's", 5000), std::string::npos);
+  viewer.Send("L");
+  const size_t list = viewer.WaitFor("8 2 choose a game, H the hall of fame's", 5000);
+  ASSERT_NE(list, std::string::npos);
+  viewer.Send(std::string(static_cast<size_t>(alphaPlace - 1), '2') + " ");
+  const size_t over = viewer.WaitFor("GAMEOVER", 20000, list);
+  ASSERT_NE(over, std::string::npos) << "Alpha's game never played to its end on Bravo";
+  ASSERT_NE(viewer.WaitFor("Press any key...", 5000, over), std::string::npos);
+  viewer.Send(" \x1b");
+  EXPECT_EQ(viewer.Wait(5000), 0);
 }
 
 TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {

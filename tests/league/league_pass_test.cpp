@@ -623,3 +623,29 @@ TEST(LeaguePass, ASeasonCountsOnlyItsOwnGamesAndKeepsItsFinalStandings) {
   Pass(hub);
   EXPECT_EQ(hub.dir.Read("Tazvik-league-S1.txt"), "kept");
 }
+
+// A record the hub took and then lost (its league-state/records/ gone):
+// the bundle cannot carry that place, so its entry waits for its record
+// again, and the member's next records packet puts it back.
+TEST(LeaguePass, ARecordTheHubLostMakesItsEntryWaitAgain) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  Send(hub, "a", kA, kAKeys, 5, {{900, "Ann"}});
+  Pass(hub);
+  ASSERT_NE(hub.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos);
+  fs::remove_all(hub.Path("league-state/records"));
+  Send(hub, "b", kB, kBKeys, 5, {{800, "Bea"}});
+  Pass(hub);
+  std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find(" 1.        800  Bea"), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("Ann"), std::string::npos) << standings;
+  LeagueRecords r;
+  r.season = 1;
+  r.sender = kA;
+  r.records = {GameRecordBytes("Ann", 900)};
+  const std::vector<uint8_t> bytes = LeagueRecordsEncode("SNAKE", r, kAKeys);
+  hub.dir.Write("in/again.tzl", std::string(bytes.begin(), bytes.end()));
+  Pass(hub);
+  standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_NE(standings.find(" 1.        900  Ann"), std::string::npos) << standings;
+}
