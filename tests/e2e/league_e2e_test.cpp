@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "game/record.h"
 #include "league/merge.h"
 #include "league/packet.h"
 
@@ -747,6 +748,77 @@ TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
   ASSERT_TRUE(LeagueRecordsDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sent, why)) << why;
   ASSERT_EQ(sent.records.size(), 1u) << "Ann's record is the hub's already";
   EXPECT_EQ(GameEntry(sent.records[0]).score, 150);
+}
+
+// Bravo's door plays another Tazvik.2 than the league's (the hub's): its
+// own hall of fame goes on, but its game on it is refused by the hub as a
+// record for other levels, and Bravo's log, status and tazvik-check name
+// the file that differs.
+TEST_F(LeagueE2e, AMemberOnOtherLevelsKeepsItsHallOfFameButNotTheLeague) {
+  Round();
+  bravo.dir.Write("Tazvik.2", bravo.dir.Read("Tazvik.2") + "##\r\n");
+  // A game played on Bravo's levels: its record names Bravo's Tazvik.2.
+  GameRecord game;
+  std::string why;
+  const std::vector<uint8_t> made = GameRecordBytes("Bo", 990);
+  ASSERT_TRUE(RecordRead(made.data(), made.size(), game, why)) << why;
+  ASSERT_TRUE(DigestFile(bravo.Path("Tazvik.2").c_str(), game.levels[1].digest));
+  std::vector<uint8_t> record;
+  RecordWrite(game, record);
+  bravo.dir.Write(RecordFileName(record), std::string(record.begin(), record.end()));
+  bravo.dir.Write("Tazvik.HiS", "990\r\nBo\r\n\r\n" + bravo.dir.Read("Tazvik.HiS"));
+  Round();
+  const std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_EQ(standings.find("990"), std::string::npos) << standings;
+  EXPECT_NE(standings.find("800  Bea"), std::string::npos) << "the rest of Bravo's packet counts\n" << standings;
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("refused: 77:1/3 (Bravo BBS) place 1, Bo 990: a record for other levels "
+                                            "(level 2: Tazvik.2 differs from the level played)"),
+            std::string::npos)
+      << hub.dir.Read("Tazvik.Log");
+  const std::string differs = "Tazvik.2 differs from the league's";
+  EXPECT_NE(bravo.dir.Read("Tazvik.Log").find("this door's levels are not the league's: " + differs), std::string::npos)
+      << bravo.dir.Read("Tazvik.Log");
+  std::string out;
+  ASSERT_EQ(League(bravo, "status", out), 0);
+  EXPECT_NE(out.find("levels: not the league's: " + differs), std::string::npos) << out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("1 refused (1 a record for other levels)"), std::string::npos) << out;
+  RunShell(Quote(TAZVIK_CHECK_BINARY) + " " + Quote(bravo.dir.path), out);
+  EXPECT_NE(out.find("note: " + differs + " (league-games/): the league takes no game played here"), std::string::npos)
+      << out;
+  // Once a pass, not on every pass.
+  Round();
+  const std::string log = bravo.dir.Read("Tazvik.Log");
+  EXPECT_EQ(log.find(differs), log.rfind(differs)) << log;
+}
+
+// A member still on version 1 (its packet signed by its key): quarantined
+// with a line naming the version, and the hub's status names the member.
+TEST_F(LeagueE2e, AVersionOnePacketIsQuarantinedAndItsSenderNamed) {
+  Round();
+  LeagueScores old;
+  old.season = 1;
+  ASSERT_TRUE(LeagueAddressParse(charlie.address, old.sender));
+  old.sequence = 7;
+  std::vector<uint8_t> v1 = LeagueScoresEncode("SNAKE", old, KeyOf(charlie));
+  v1[kPacketVersionAt] = 1;
+  const LeagueKeyPair key = KeyOf(charlie);
+  LeagueSign(key, v1.data(), PacketSignatureAt(v1.size()), v1.data() + PacketSignatureAt(v1.size()));
+  Deliver(hub, "old.tzl", std::string(v1.begin(), v1.end()));
+  Run(hub);
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"old.tzl"});
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("quarantine: old.tzl: format version 1, this program reads version 2 "
+                                            "(77:1/4 runs an earlier tazvik-league: that BBS must upgrade)"),
+            std::string::npos);
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("Charlie BBS"), std::string::npos);
+  EXPECT_NE(out.find("still sends format version 1 (last "), std::string::npos) << out;
+  // Its next packet of version 2, and it is no longer named.
+  WriteGameTable(charlie.dir, {{950, "Cy"}});
+  Round();
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_EQ(out.find("still sends format version"), std::string::npos) << out;
 }
 
 // The public key once more, from the key file keygen made: what keygen

@@ -247,6 +247,8 @@ TEST(LeaguePass, TemporaryFilesOfADeadPassAreRemovedAndNoOthers) {
       {"Tazvik-league.html." + dead + ".tmp", "removed"},
       {"Tazvik-league.dat." + dead + ".tmp", "removed"},
       {"league-state/bundle.tzl." + dead + ".tmp", "removed"},
+      {"league-state/records/" + std::string(64, 'a') + ".tzr." + dead + ".tmp", "removed"},
+      {"league-games/Tazvik.1." + dead + ".tmp", "removed"},
       {"spool/SNAKE-hub-77-1-1-0-5.tzl." + dead + ".tmp", "removed"},
       {"spool/to-77-1-2-0/SNAKE-hub-77-1-1-0-5.tzl." + dead + ".tmp", "removed"},
       {"outb/00010002.hlo." + dead + ".tmp", "removed"},
