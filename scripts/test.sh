@@ -1,85 +1,108 @@
 #!/usr/bin/env bash
 # The whole suite, as `make test` runs it: the plain build, ASan+UBSan,
-# TSan (the threaded tests), the fuzz corpora and the package. The two
-# tests that wait out the real two-minute limits (label slow) mostly sleep:
-# they run from the ASan build in the background while the other stages
-# go on, and the suite waits for them at the end. Each stage ends with
-# its wall and CPU seconds.
+# TSan (the threaded tests), the fuzz corpora and the package. Most tests
+# wait on the real clock rather than use a core, so each build's tests run
+# in the background while the next build goes on, one run of them at a
+# time; a run's output is shown when it has ended. The two tests that wait
+# out the real two-minute limits (label slow) run from the ASan build
+# beside everything after it. The end is a table of each step's wall and
+# CPU seconds.
 #   scripts/test.sh     (JOBS, TEST_JOBS and CMAKE_FLAGS as in the Makefile)
 set -eu
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Most tests wait on the real clock rather than use a core: more of them
-# run at once than there are cores.
+# Tests at once, within one run.
 test_jobs=${TEST_JOBS:-$((jobs > 8 ? jobs : 8))}
 flags=${CMAKE_FLAGS:-}
-log=build-asan/slow-tests.log
-slow=
+began=$SECONDS
+times=
+declare -A running  # a background run's name: its pid, log and start
 
 # CPU seconds of the children this shell has waited for.
-cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' /proc/$$/stat; }
-name=
-times=
-began=$SECONDS
-cpu_began=$(cpu)
-# Ends the stage before (its line in the table of times) and starts the next.
-stage() {
-  local now=$SECONDS used line
+cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' "/proc/$BASHPID/stat"; }
+# A line of the table of times: name, wall seconds, CPU seconds.
+record() {
+  local line
+  line=$(awk -v n="$1" -v s="$2" -v c="$3" 'BEGIN { printf "%-22s %4d s wall %6.1f s CPU", n, s, c }')
+  echo "== $line"
+  times+="$line"$'\n'
+}
+
+# step NAME COMMAND...: in the foreground.
+step() {
+  local name=$1 start=$SECONDS used
+  shift
+  echo "== $name ($(date +%T))"
   used=$(cpu)
-  if [ -n "$name" ]; then
-    line=$(awk -v n="$name" -v s=$((now - began)) -v c="$used" -v b="$cpu_began" \
-      'BEGIN { printf "%-18s %4d s wall %6.1f s CPU", n, s, c - b }')
-    echo "== $line"
-    times+="$line"$'\n'
-  fi
-  name=$*
-  began=$now
-  cpu_began=$used
-  [ -z "$name" ] || echo "== $name ($(date +%T))"
+  "$@"
+  record "$name" $((SECONDS - start)) "$(awk -v a="$(cpu)" -v b="$used" 'BEGIN { print a - b }')"
+}
+
+# start NAME DIR COMMAND...: in DIR in the background, its output kept in
+# DIR/NAME.log until finish NAME.
+start() {
+  local name=$1 dir=$2 log
+  shift 2
+  log=$dir/$(tr -c 'A-Za-z0-9\n' - <<<"$name").log
+  echo "== $name ($(date +%T)), in the background"
+  (cd "$dir" && exec "$@") >"$log" 2>&1 &
+  running[$name]="$! $log $SECONDS"
+}
+
+# finish NAME: waits for it, shows its output; stops the suite if it failed.
+finish() {
+  local pid log start status=0 used
+  read -r pid log start <<<"${running[$1]}"
+  used=$(cpu)
+  wait "$pid" || status=$?
+  unset "running[$1]"
+  cat "$log"
+  # Its wall time is up to the end of its log, not of the wait.
+  record "$1" $(($(stat -c %Y "$log") - $(date +%s) + SECONDS - start)) \
+    "$(awk -v a="$(cpu)" -v b="$used" 'BEGIN { print a - b }')"
+  [ "$status" = 0 ] || { echo "== $1 failed" >&2; exit "$status"; }
+}
+
+# A process and everything it started, children first.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
 }
 # shellcheck disable=SC2317  # called by the trap
-finish() {
-  if [ -n "$slow" ]; then
-    pkill -P "$slow" 2>/dev/null || true
-    kill "$slow" 2>/dev/null || true
-  fi
+stop_running() {
+  local name pid log
+  for name in "${!running[@]}"; do
+    read -r pid log _ <<<"${running[$name]}"
+    stop_tree "$pid"
+    echo "== $name stopped unfinished: $log" >&2
+  done
 }
-trap finish EXIT
+trap stop_running EXIT
 
-stage plain
-# shellcheck disable=SC2086
-cmake -S . -B build $flags >/dev/null
-cmake --build build -j "$jobs"
-stage "plain tests"
-(cd build && ctest --output-on-failure -j "$test_jobs" -LE slow)
+configure() {
+  # shellcheck disable=SC2086
+  cmake -S . -B "$1" "${@:2}" $flags >/dev/null
+}
+build() { configure "$@" && cmake --build "$1" -j "$jobs"; }
 
-stage "ASan+UBSan"
-# shellcheck disable=SC2086
-cmake -S . -B build-asan -DTAZVIK_SANITIZE=address,undefined $flags >/dev/null
-cmake --build build-asan -j "$jobs"
+step plain build build
+start "plain tests" build ctest --output-on-failure -j "$test_jobs" -LE slow
+
+step "ASan+UBSan" build build-asan -DTAZVIK_SANITIZE=address,undefined
+finish "plain tests"
 export ASAN_OPTIONS=detect_leaks=1
-(cd build-asan && exec ctest --output-on-failure -j 2 -L slow) >"$log" 2>&1 &
-slow=$!
-stage "ASan+UBSan tests"
-(cd build-asan && ctest --output-on-failure -j "$test_jobs" -LE slow)
+start "the two-minute limits" build-asan ctest --output-on-failure -j 2 -L slow
+start "ASan+UBSan tests" build-asan ctest --output-on-failure -j "$test_jobs" -LE slow
 
-stage TSan
-# shellcheck disable=SC2086
-cmake -S . -B build-tsan -DTAZVIK_SANITIZE=thread $flags >/dev/null
-cmake --build build-tsan -j "$jobs"
-stage "TSan tests"
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$test_jobs" -L 'threaded|tsan')
+step TSan build build-tsan -DTAZVIK_SANITIZE=thread
+finish "ASan+UBSan tests"
+start "TSan tests" build-tsan env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$test_jobs" -L 'threaded|tsan'
 
-stage fuzz
-make --no-print-directory test-fuzz
-stage package
-make --no-print-directory test-package
+step fuzz make --no-print-directory test-fuzz
+step package make --no-print-directory test-package
 
-stage "the two-minute limits"
-status=0
-wait "$slow" || status=$?
-slow=
-cat "$log"
-stage
+finish "TSan tests"
+finish "the two-minute limits"
+record "make test" $((SECONDS - began)) "$(cpu)"
 printf '== times\n%s' "$times"
-exit "$status"
