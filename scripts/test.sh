@@ -5,8 +5,9 @@
 # in the background while the next build goes on, one run of them at a
 # time; a run's output is shown when it has ended. The two tests that wait
 # out the real two-minute limits (label slow) run from the ASan build
-# beside everything after it. The end is a table of each step's wall and
-# CPU seconds.
+# beside everything after it. The builds give way to the tests (nice 19):
+# a test that waits on the clock must not find its cores taken by the
+# compiler. The end is a table of each step's wall and CPU seconds.
 #   scripts/test.sh     (JOBS, TEST_JOBS and CMAKE_FLAGS as in the Makefile)
 set -eu
 cd "$(dirname "$0")/.."
@@ -84,7 +85,7 @@ configure() {
   # shellcheck disable=SC2086
   cmake -S . -B "$1" "${@:2}" $flags >/dev/null
 }
-build() { configure "$@" && cmake --build "$1" -j "$jobs"; }
+build() { configure "$@" && nice -n 19 cmake --build "$1" -j "$jobs"; }
 
 step plain build build
 start "plain tests" build ctest --output-on-failure -j "$test_jobs" -LE slow
@@ -99,8 +100,8 @@ step TSan build build-tsan -DTAZVIK_SANITIZE=thread
 finish "ASan+UBSan tests"
 start "TSan tests" build-tsan env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$test_jobs" -L 'threaded|tsan'
 
-step fuzz make --no-print-directory test-fuzz
-step package make --no-print-directory test-package
+step fuzz nice -n 19 make --no-print-directory test-fuzz
+step package nice -n 19 make --no-print-directory test-package
 
 finish "TSan tests"
 finish "the two-minute limits"
