@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The whole suite, as `make test` runs it: the plain build, ASan+UBSan,
-# TSan (the threaded tests), the fuzz corpora and the package. Most tests
-# wait on the real clock rather than use a core, so each build's tests run
-# in the background while the next build goes on, one run of them at a
-# time; a run's output is shown when it has ended. The two tests that wait
-# out the real two-minute limits (label slow) run from the ASan build
-# beside everything after it. The builds give way to the tests (nice 19):
-# a test that waits on the clock must not find its cores taken by the
-# compiler. The end is a table of each step's wall and CPU seconds.
+# The whole suite, as `make test` runs it: the plain build and its tests,
+# ASan+UBSan, TSan (the threaded tests and two whole games), the fuzz
+# corpora and the package. Tests that wait on the clock run beside the
+# builds only where they stand the load: the two that wait out the real
+# two-minute limits (label slow) run from the ASan build beside everything
+# after it, and the TSan tests beside the fuzz and package builds; a
+# background run's output is shown when it has ended. The builds give way
+# to those tests (nice 19). The end is a table of each step's wall and
+# CPU seconds.
 #   scripts/test.sh     (JOBS, TEST_JOBS and CMAKE_FLAGS as in the Makefile)
 set -eu
 cd "$(dirname "$0")/.."
@@ -88,18 +88,15 @@ configure() {
 build() { configure "$@" && nice -n 19 cmake --build "$1" -j "$jobs"; }
 
 step plain build build
-start "plain tests" build ctest --output-on-failure -j "$test_jobs" -LE slow
+step "plain tests" ctest --test-dir build --output-on-failure -j "$test_jobs" -LE slow
 
 step "ASan+UBSan" build build-asan -DTAZVIK_SANITIZE=address,undefined
-finish "plain tests"
 export ASAN_OPTIONS=detect_leaks=1
 start "the two-minute limits" build-asan ctest --output-on-failure -j 2 -L slow
-start "ASan+UBSan tests" build-asan ctest --output-on-failure -j "$test_jobs" -LE slow
+step "ASan+UBSan tests" ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE slow
 
 step TSan build build-tsan -DTAZVIK_SANITIZE=thread
-finish "ASan+UBSan tests"
 start "TSan tests" build-tsan env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$test_jobs" -L 'threaded|tsan'
-
 step fuzz nice -n 19 make --no-print-directory test-fuzz
 step package nice -n 19 make --no-print-directory test-package
 
