@@ -6,8 +6,8 @@
 # two-minute limits (label slow) run from the ASan build beside everything
 # after it, and the TSan tests beside the fuzz and package builds; a
 # background run's output is shown when it has ended. The builds give way
-# to those tests (nice 19). The end is a table of each step's wall and
-# CPU seconds.
+# to those tests (nice 19), and use Ninja where it is installed. The end
+# is a table of each step's wall and CPU seconds.
 #   scripts/test.sh     (JOBS, TEST_JOBS and CMAKE_FLAGS as in the Makefile)
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ times=
 declare -A running  # a background run's name: its pid, log and start
 
 # CPU seconds of the children this shell has waited for.
-cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' "/proc/$BASHPID/stat"; }
+cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' /proc/$$/stat; }
 # A line of the table of times: name, wall seconds, CPU seconds.
 record() {
   local line
@@ -81,23 +81,32 @@ stop_running() {
 }
 trap stop_running EXIT
 
+# Ninja when it is there: on two cores it builds the same tree several
+# seconds sooner than make. It only chooses for a new build folder; one
+# that exists keeps its generator. The package stage is left to debhelper's.
+gen=()
+if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null; then gen=(env CMAKE_GENERATOR=Ninja); fi
 configure() {
   # shellcheck disable=SC2086
-  cmake -S . -B "$1" "${@:2}" $flags >/dev/null
+  "${gen[@]}" cmake -S . -B "$1" "${@:2}" $flags >/dev/null
 }
 build() { configure "$@" && nice -n 19 cmake --build "$1" -j "$jobs"; }
 
 step plain build build
 step "plain tests" ctest --test-dir build --output-on-failure -j "$test_jobs" -LE slow
 
-step "ASan+UBSan" build build-asan -DTAZVIK_SANITIZE=address,undefined
+# The two-minute waits are built first, so that they run beside the rest.
+configure build-asan -DTAZVIK_SANITIZE=address,undefined
+mapfile -t slow < <(ctest --test-dir build-asan -N -L slow | sed -n 's/^ *Test *#[0-9]*: //p')
+step "ASan+UBSan slow ones" nice -n 19 cmake --build build-asan -j "$jobs" --target "${slow[@]}"
 export ASAN_OPTIONS=detect_leaks=1
 start "the two-minute limits" build-asan ctest --output-on-failure -j 2 -L slow
+step "ASan+UBSan" build build-asan -DTAZVIK_SANITIZE=address,undefined
 step "ASan+UBSan tests" ctest --test-dir build-asan --output-on-failure -j "$test_jobs" -LE slow
 
 step TSan build build-tsan -DTAZVIK_SANITIZE=thread
 start "TSan tests" build-tsan env TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$test_jobs" -L 'threaded|tsan'
-step fuzz nice -n 19 make --no-print-directory test-fuzz
+step fuzz "${gen[@]}" nice -n 19 make --no-print-directory test-fuzz
 step package nice -n 19 make --no-print-directory test-package
 
 finish "TSan tests"
