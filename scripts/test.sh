@@ -19,8 +19,9 @@ began=$SECONDS
 times=
 declare -A running  # a background run's name: its pid, log and start
 
-# CPU seconds of the children this shell has waited for.
-cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' /proc/$$/stat; }
+# CPU seconds of the children a shell (this one, or the pid given) has
+# waited for.
+cpu() { awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($14 + $15) / hz }' "/proc/${1:-$$}/stat"; }
 # A line of the table of times: name, wall seconds, CPU seconds.
 record() {
   local line
@@ -40,27 +41,34 @@ step() {
 }
 
 # start NAME DIR COMMAND...: in DIR in the background, its output kept in
-# DIR/NAME.log until finish NAME.
+# DIR/NAME.log until finish NAME; its own times, at its end, in
+# DIR/NAME.times.
 start() {
   local name=$1 dir=$2 log
   shift 2
-  log=$dir/$(tr -c 'A-Za-z0-9\n' - <<<"$name").log
+  log=$dir/$(tr -c 'A-Za-z0-9\n' - <<<"$name")
   echo "== $name ($(date +%T)), in the background"
-  (cd "$dir" && exec "$@") >"$log" 2>&1 &
-  running[$name]="$! $log $SECONDS"
+  (
+    me=$BASHPID
+    since=$SECONDS
+    cd "$dir"
+    status=0
+    "$@" || status=$?
+    echo "$((SECONDS - since)) $(cpu "$me")" >"$log.times"
+    exit "$status"
+  ) >"$log.log" 2>&1 &
+  running[$name]="$! $log"
 }
 
 # finish NAME: waits for it, shows its output; stops the suite if it failed.
 finish() {
-  local pid log start status=0 used
-  read -r pid log start <<<"${running[$1]}"
-  used=$(cpu)
+  local pid log wall used status=0
+  read -r pid log <<<"${running[$1]}"
   wait "$pid" || status=$?
   unset "running[$1]"
-  cat "$log"
-  # Its wall time is up to the end of its log, not of the wait.
-  record "$1" $(($(stat -c %Y "$log") - $(date +%s) + SECONDS - start)) \
-    "$(awk -v a="$(cpu)" -v b="$used" 'BEGIN { print a - b }')"
+  cat "$log.log"
+  read -r wall used <"$log.times"
+  record "$1" "$wall" "$used"
   [ "$status" = 0 ] || { echo "== $1 failed" >&2; exit "$status"; }
 }
 
@@ -76,7 +84,7 @@ stop_running() {
   for name in "${!running[@]}"; do
     read -r pid log _ <<<"${running[$name]}"
     stop_tree "$pid"
-    echo "== $name stopped unfinished: $log" >&2
+    echo "== $name stopped unfinished: $log.log" >&2
   done
 }
 trap stop_running EXIT
