@@ -51,9 +51,8 @@ start() {
   (
     me=$BASHPID
     since=$SECONDS
-    cd "$dir"
     status=0
-    "$@" || status=$?
+    (cd "$dir" && exec "$@") || status=$?
     echo "$((SECONDS - since)) $(cpu "$me")" >"$log.times"
     exit "$status"
   ) >"$log.log" 2>&1 &
