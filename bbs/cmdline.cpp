@@ -30,6 +30,8 @@ bool CmdLineParse(int argc, const char* const* argv, CmdLine& out) {
       out.noLocal = true;
     } else if (UpCaseText(Text(word)) == "DEMO") {
       out.demo = true;
+    } else if (UpCaseText(Text(word)) == "WATCH") {
+      out.watch = true;
     }
   }
   return out.hasHandle || out.dropPath != nullptr;

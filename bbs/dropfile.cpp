@@ -2,9 +2,11 @@
 #include "bbs/dropfile.h"
 #include "sys/textfile.h"
 #include "sys/dir.h"
+#include "sys/path.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 
 constexpr int kMaxLines = 52;         // a long DOOR.SYS; later lines are not needed
@@ -145,10 +147,10 @@ static bool FindFile(const char* path, char (&file)[256], char (&error)[kDropErr
     return true;
   }
   static const char* const kNames[] = {"door32.sys", "DOOR32.SYS", "door.sys", "DOOR.SYS"};
-  size_t len = strlen(path);
-  const char* slash = len > 0 && path[len - 1] == '/' ? "" : "/";
   for (const char* name : kNames) {
-    if (snprintf(file, sizeof file, "%s%s%s", path, slash, name) >= static_cast<int>(sizeof file)) break;
+    const std::string joined = RtPathJoin(path, name);
+    if (joined.size() >= sizeof file) break;
+    snprintf(file, sizeof file, "%s", joined.c_str());
     if (RtPathKindOf(file) == kRtPathFile) return true;
   }
   Fail(error, path, 0, "no door32.sys, DOOR32.SYS, door.sys or DOOR.SYS in this directory");

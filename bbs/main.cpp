@@ -10,10 +10,13 @@
 #include "bbs/dropfile.h"
 #include "game/flow.h"
 #include "game/highscore.h"
+#include "game/watch.h"
 #include "bbs/sysoplog.h"
 #include "league/screen.h"
 #include "tools/bulletin.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 
 // A caller without cursor codes cannot see the game: plain text only.
@@ -66,9 +69,9 @@ static void AfterTableRewrite(const HighScoreTable& table) {
 }
 
 static const char kUsage[] =
-    "usage: tazvik HANDLE [DEMO] [-D DROPFILE] [--telnet] [--utf8] [--vt-keys]\n"
+    "usage: tazvik HANDLE [DEMO | WATCH] [-D DROPFILE] [--telnet] [--utf8] [--vt-keys]\n"
     "              [--no-local]\n"
-    "       tazvik -D DROPFILE [DEMO] [OPTION ...]\n"
+    "       tazvik -D DROPFILE [DEMO | WATCH] [OPTION ...]\n"
     "       tazvik --help | --version\n";
 
 int main(int argc, char** argv) {
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
   game.demo = cmd.demo;
   game.tableRewritten = AfterTableRewrite;
   game.afterHallOfFame = LeagueShowStandings;
+  game.note = LogNote;
   if (cmd.dropPath) {
     char error[kDropErrorSize];
     if (!DropRead(cmd.dropPath, cmd.hasHandle, drop, error)) EndOnBadDropFile(cmd, error);
@@ -119,6 +123,10 @@ int main(int argc, char** argv) {
     DoorWrite(Text(kPlainNotice));
     DoorEnd(kDoorEndNoAnsi, 0);
   }
-  RunGame(game);
+  if (cmd.watch) {
+    WatchRun();
+  } else {
+    RunGame(game);
+  }
   RtExit(0);
 }

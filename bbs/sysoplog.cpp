@@ -1,57 +1,48 @@
-// The sysop's log: formatted by hand into one buffer, so each line is one
-// write.
+// The sysop's log: the door's lines, gathered by hand into one buffer
+// and written by the log's one line writer.
 #include "bbs/sysoplog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "door/input.h"
 #include "game/flow.h"
 #include "sys/decimal.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
-#include "sys/outfile.h"
+#include "text/logline.h"
 
-static const char kLogFile[] = "Tazvik.Log";
+// A line, its CR LF and NUL included: the door's lines are never longer.
+constexpr size_t kLineMax = 600;
 
 // "node N pid P", fixed at the start for the end line.
 static char gWho[64];
 static int gWhoLen = 0;
 
-struct LineOut {
-  char* out;
-  int size;
-  int len = 0;
-  void Put(const char* s) {
-    while (*s && len < size - 3) out[len++] = *s++;
+namespace {
+
+// The text after who, gathered in one bounded buffer; the log line shows
+// its control bytes as "?".
+struct What {
+  char text[kLineMax];
+  size_t len = 0;
+  void Bytes(const void* bytes, size_t count) {
+    const char* b = static_cast<const char*>(bytes);
+    for (size_t i = 0; i < count && len < sizeof text; i++) text[len++] = b[i];
   }
-  // Bytes from a file or a caller: control bytes are shown as "?" so a
-  // line stays one line.
-  void PutRaw(const uint8_t* s, int n) {
-    for (int i = 0; i < n && len < size - 3; i++) out[len++] = TextIsControl(s[i]) ? '?' : static_cast<char>(s[i]);
-  }
+  void Put(const char* s) { Bytes(s, strlen(s)); }
   void PutInt(int64_t v, int width = 1) {
     char digits[kRtDecimalMax];
-    int n = RtDecimal(digits, v, width);
-    for (int i = 0; i < n && len < size - 3; i++) out[len++] = digits[i];
-  }
-  void PutTwo(int v) { PutInt(v, 2); }
-  int End() {
-    out[len++] = '\r';
-    out[len++] = '\n';
-    out[len] = 0;
-    return len;
+    Bytes(digits, static_cast<size_t>(RtDecimal(digits, v, width)));
   }
 };
 
-static void PutStamp(LineOut& line) {
-  char stamp[20];
-  OsLocalStamp(stamp);
-  line.Put(stamp);
-  line.Put(" ");
-}
+}  // namespace
 
 static void SetWho(const LogStartInfo& info) {
-  LineOut who{gWho, static_cast<int>(sizeof gWho)};
+  What who;
   who.Put("node ");
   if (info.drop) {
     who.PutInt(info.drop->node);
@@ -60,7 +51,8 @@ static void SetWho(const LogStartInfo& info) {
   }
   who.Put(" pid ");
   who.PutInt(OsProcessId());
-  gWhoLen = who.len;
+  gWhoLen = static_cast<int>(std::min(who.len, sizeof gWho - 1));
+  memcpy(gWho, who.text, static_cast<size_t>(gWhoLen));
   gWho[gWhoLen] = 0;
 }
 
@@ -76,41 +68,43 @@ static const char* KindName(OsConnectionKind kind) {
   return "not open";
 }
 
-int LogFormatStart(const LogStartInfo& info, char* out, int size) {
-  SetWho(info);
-  LineOut line{out, size};
-  PutStamp(line);
-  line.Put(gWho);
-  line.Put(" start: ");
+static void StartWhat(const LogStartInfo& info, What& what) {
+  what.Put("start: ");
   const DropInfo* drop = info.drop;
   if (drop && !drop->name.Empty()) {
-    line.Put("caller \"");
-    line.PutRaw(drop->name.ch, drop->name.len);
-    line.Put("\"");
+    what.Put("caller \"");
+    what.Bytes(drop->name.ch, static_cast<size_t>(drop->name.len));
+    what.Put("\"");
   } else {
-    line.Put("no caller name");
+    what.Put("no caller name");
   }
-  line.Put(", handle ");
-  line.PutInt(info.handle);
-  line.Put(" (");
-  line.Put(info.handle == 0 ? "local" : KindName(OsConnectionKindOf(info.handle)));
-  line.Put(")");
-  line.Put(info.termMode == kDoorAvatar ? ", AVATAR" : info.termMode == kDoorAnsi ? ", ANSI" : ", plain ASCII");
+  what.Put(", handle ");
+  what.PutInt(info.handle);
+  what.Put(" (");
+  what.Put(info.handle == 0 ? "local" : KindName(OsConnectionKindOf(info.handle)));
+  what.Put(")");
+  what.Put(info.termMode == kDoorAvatar ? ", AVATAR" : info.termMode == kDoorAnsi ? ", ANSI" : ", plain ASCII");
   if (drop && drop->secondsLeft > 0) {
-    line.Put(", time left ");
-    line.PutInt(drop->secondsLeft / 60);
-    line.Put(":");
-    line.PutTwo(drop->secondsLeft % 60);
+    what.Put(", time left ");
+    what.PutInt(drop->secondsLeft / 60);
+    what.Put(":");
+    what.PutInt(drop->secondsLeft % 60, 2);
   } else {
-    line.Put(", no time limit");
+    what.Put(", no time limit");
   }
   if (drop) {
-    line.Put(", drop file ");
-    line.PutRaw(reinterpret_cast<const uint8_t*>(drop->path), static_cast<int>(strlen(drop->path)));
+    what.Put(", drop file ");
+    what.Put(drop->path);
   } else {
-    line.Put(", no drop file");
+    what.Put(", no drop file");
   }
-  return line.End();
+}
+
+int LogFormatStart(const LogStartInfo& info, char* out, int size) {
+  SetWho(info);
+  What what;
+  StartWhat(info, what);
+  return LogLineFormat(gWho, what.text, what.len, out, static_cast<size_t>(size));
 }
 
 static const char* ReasonText(DoorEndReason why) {
@@ -123,6 +117,7 @@ static const char* ReasonText(DoorEndReason why) {
     case kDoorEndDemo: return "demonstration";
     case kDoorEndNoLevel: return "no level file";
     case kDoorEndNoAnsi: return "plain-ASCII caller";
+    case kDoorEndWatched: return "games watched";
     case kDoorEndUnknown: break;
   }
   // A BBS ends a door with a signal: SIGHUP when the caller hangs up.
@@ -135,63 +130,57 @@ static const char* ReasonText(DoorEndReason why) {
   return "ended";
 }
 
-int LogFormatEnd(char* out, int size) {
-  LineOut line{out, size};
-  PutStamp(line);
-  line.Put(gWho);
-  line.Put(" end: ");
+static void EndWhat(What& what) {
+  what.Put("end: ");
   int code = RtEndCode();
   if (RtEndFatal()) {
-    line.Put("fatal error ");
-    line.PutInt(code);
+    what.Put("fatal error ");
+    what.PutInt(code);
     const char* why = RtEndReason();
     if (*why) {
-      line.Put(" (");
-      line.PutRaw(reinterpret_cast<const uint8_t*>(why), static_cast<int>(strlen(why)));
-      line.Put(")");
+      what.Put(" (");
+      what.Put(why);
+      what.Put(")");
     }
   } else {
-    line.Put(ReasonText(DoorEndNoted()));
+    what.Put(ReasonText(DoorEndNoted()));
   }
-  line.Put(", exit code ");
-  line.PutInt(code & 0xFF);
-  line.Put(", score ");
-  line.PutInt(GameScore());
-  return line.End();
+  what.Put(", exit code ");
+  what.PutInt(code & 0xFF);
+  what.Put(", score ");
+  what.PutInt(GameScore());
 }
 
 void LogStart(const LogStartInfo& info) {
-  char line[600];
-  int len = LogFormatStart(info, line, static_cast<int>(sizeof line));
-  RtAppend(kLogFile, line, static_cast<size_t>(len));
+  SetWho(info);
+  What what;
+  StartWhat(info, what);
+  char line[kLineMax];
+  LogLineAppend(kLogLineFile, gWho, what.text, what.len, line, sizeof line);
   RtAddExitProc(LogEnd);
 }
 
 void LogEnd() {
-  char line[600];
-  int len = LogFormatEnd(line, static_cast<int>(sizeof line));
-  if (RtAppend(kLogFile, line, static_cast<size_t>(len)) || !RtEndFatal()) return;
+  What what;
+  EndWhat(what);
+  char line[kLineMax];
+  if (LogLineAppend(kLogLineFile, gWho, what.text, what.len, line, sizeof line) || !RtEndFatal()) return;
   // A door that cannot run must be heard of somewhere: the stamp and
   // the line end are the system log's own.
   const int stamp = 20;
-  line[len - 2] = 0;
+  line[strlen(line) - 2] = 0;
   OsSystemLog(line + stamp);
 }
 
 int LogFormatNote(const char* text, char* out, int size) {
   if (gWhoLen == 0) SetWho(LogStartInfo{});
-  LineOut line{out, size};
-  PutStamp(line);
-  line.Put(gWho);
-  line.Put(" ");
-  line.PutRaw(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
-  return line.End();
+  return LogLineFormat(gWho, text, strlen(text), out, static_cast<size_t>(size));
 }
 
 void LogNote(const char* text) {
-  char line[600];
-  int len = LogFormatNote(text, line, static_cast<int>(sizeof line));
-  RtAppend(kLogFile, line, static_cast<size_t>(len));
+  if (gWhoLen == 0) SetWho(LogStartInfo{});
+  char line[kLineMax];
+  LogLineAppend(kLogLineFile, gWho, text, strlen(text), line, sizeof line);
 }
 
 void LogForgetForTest() {

@@ -1,10 +1,9 @@
 // The sysop's log "Tazvik.Log" in the door directory: one line when the
 // door starts (who, on which connection, with what terminal and time) and
-// one when it ends (why, the exit code, the score). Each line is appended
-// with one write, so doors on several nodes sharing the directory never
-// mix their lines, and the file is opened anew for each line, so it can be
-// renamed away at any time. A log that cannot be written is skipped: it
-// never ends the door.
+// one when it ends (why, the exit code, the score), in the log's one form
+// of line (text/logline.h), so doors on several nodes sharing the
+// directory never mix their lines. A log that cannot be written is
+// skipped: it never ends the door.
 #pragma once
 #include <cstdint>
 
@@ -26,9 +25,8 @@ void LogEnd();
 // A line of its own (a drop file the door cannot use, a bulletin it could
 // not write): stamp, node and pid as far as known, then the text.
 void LogNote(const char* text);
-// The two lines as they would be written (tests).
+// The lines as they would be written (tests).
 int LogFormatStart(const LogStartInfo& info, char* out, int size);
-int LogFormatEnd(char* out, int size);
 int LogFormatNote(const char* text, char* out, int size);
 // Tests: forgets the node and pid of an earlier start line.
 void LogForgetForTest();

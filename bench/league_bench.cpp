@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "league/merge.h"
-#include "league/run.h"
+#include "league/pass.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,8 @@ rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 quick=${TAZVIK_BENCH_QUICK:-0}
 
-for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor tazvik-bench-league tazvik-bench-league-mail; do
+for t in tazvik-bench-mirror tazvik-bench-door tazvik-bench-pty tazvik-bench-floor tazvik-bench-replay tazvik-bench-league \
+  tazvik-bench-league-mail; do
   [ -x "$bin/$t" ] || { echo "missing $bin/$t: build with -DTAZVIK_BENCH=ON first" >&2; exit 1; }
 done
 
@@ -70,7 +71,11 @@ step "signals"
 step "side by side ($runs runs)"
 "$bin/tazvik-bench-pty" "$runs" "$window" 2>>"$log" >>"$rows"
 
-# 9. The league's pass beside libsodium checking the same signatures alone.
+# 9. Records: re-play speed and bytes, from whole games played in process.
+step "records"
+"$bin/tazvik-bench-replay" 2>>"$log" >>"$rows"
+
+# 10. The league's pass beside libsodium checking the same signatures alone.
 step "league pass"
 "$bin/tazvik-bench-league" --benchmark_format=csv --benchmark_min_time="$min_time" 2>>"$log" |
   tee -a "$log" |
@@ -89,7 +94,7 @@ step "league pass"
       }
     }' >>"$rows"
 
-# 10. The league over real binkd: a hub and 20 members, one whole cycle.
+# 11. The league over real binkd: a hub and 20 members, one whole cycle.
 step "league over binkd"
 "$bin/tazvik-bench-league-mail" 20 2>>"$log" >>"$rows"
 

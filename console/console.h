@@ -21,9 +21,10 @@ struct ConsoleCell {
 };
 
 // Set-up before the program's first step: attribute 7, blank window,
-// cursor home; decides whether the model is shown on standard output.
+// cursor home. The model is shown on a terminal only once
+// ConsoleBeginDisplay or ConsoleBeginWatch takes one.
 void ConsoleSetup();
-// Model back to its initial state, not shown anywhere (tests only).
+// ConsoleSetup, and the terminal forgotten: shown nowhere (tests only).
 void ConsoleResetForTest();
 
 // Teletype writing at the cursor: BS back (wrapping to column 80 of the

@@ -14,11 +14,20 @@
 #include "console/glyphs.h"
 #include "sys/decimal.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 #include "text/codes.h"
 
-// What the terminal shows, where its cursor is and what was sent.
+// What the terminal shows, where its cursor is and what was sent, and
+// the display's own course: shown or not, the terminal to give back, the
+// exit procedure registered. Main thread only: the display is set up,
+// drawn and left by the thread that set it up (tDisplayThread); the exit
+// procedure runs on the thread that ends the program, which is that one.
 struct Display {
+  bool showing = false;          // drawn on a terminal (a watched view: once it holds it)
+  int restoreFd = -1;            // the terminal the exit procedure gives back; -1: none taken
+  bool leaveRegistered = false;  // LeaveScreen is an exit procedure
   int fd = -1;
   bool attached = false;  // size fixed by ConsoleAttachTerminal
   bool watched = false;   // a remote game's view: never waits, drawn only as owner
@@ -43,10 +52,6 @@ struct Display {
 };
 static Display D;
 
-static bool gShowing = false;
-// The terminal the exit procedure gives back; -1 while none was taken.
-static int gRestoreFd = -1;
-
 // The sleeping reader thread must not paint: only the thread that set the
 // display up does.
 static thread_local bool tDisplayThread = false;
@@ -54,7 +59,7 @@ static thread_local bool tDisplayThread = false;
 // A watched terminal that reports an error (its window closed) is drawn
 // on no more; the view goes on in memory.
 static void TerminalGone() {
-  gShowing = false;
+  D.showing = false;
   D.sent = 0;
   D.len = 0;
 }
@@ -277,7 +282,7 @@ static bool TakeOver() {
     D.columns = kConsoleColumns;
     D.rows = kConsoleRows;
   }
-  gRestoreFd = D.fd;
+  D.restoreFd = D.fd;
   PutText("\x1b[?1049h");
   D.frontValid = false;
   D.noticeColumns = 0;
@@ -292,14 +297,14 @@ static bool TakeOver() {
 // one: the view falls behind, and the next present after it took the rest
 // brings every changed cell up to date at once.
 void ConsolePresent() {
-  if (!gShowing || !tDisplayThread) return;
+  if (!D.showing || !tDisplayThread) return;
   if (D.watched) {
     if (!D.owner && !TakeOver()) {
       OsIdleAgainIn(kWatchRetryMs);
       return;
     }
     Send();
-    if (!gShowing) return;
+    if (!D.showing) return;
     if (D.len > 0) {
       OsIdleAgainIn(kWatchRetryMs);
       return;
@@ -343,10 +348,10 @@ constexpr int kLeaveWaitMs = 50;
 // modes are put back by the restore that raw mode registers.
 static void LeaveScreen() {
   static const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
-  int fd = gRestoreFd;
-  gRestoreFd = -1;
-  bool showing = gShowing;
-  gShowing = false;
+  int fd = D.restoreFd;
+  D.restoreFd = -1;
+  bool showing = D.showing;
+  D.showing = false;
   if (!D.watched) {
     if (fd >= 0) {
       ssize_t ignored = write(fd, kLeave, sizeof kLeave - 1);
@@ -371,16 +376,15 @@ static void LeaveScreen() {
   OsDiscardInput(fd);
 }
 
-static bool gLeaveRegistered = false;
 static void RegisterLeave() {
-  if (!gLeaveRegistered) RtAddExitProc(LeaveScreen);
-  gLeaveRegistered = true;
+  if (!D.leaveRegistered) RtAddExitProc(LeaveScreen);
+  D.leaveRegistered = true;
 }
 
 // Takes over standard output (or the attached terminal) when asked to show.
 void ConsoleBeginDisplay(bool show) {
   if (!show) {
-    gShowing = false;
+    D.showing = false;
     return;
   }
   if (D.begun) return;
@@ -396,12 +400,12 @@ void ConsoleBeginDisplay(bool show) {
   D.begun = true;
   D.owner = true;
   tDisplayThread = true;
-  gRestoreFd = D.fd;
+  D.restoreFd = D.fd;
   RegisterLeave();
   PutText("\x1b[?1049h");
   D.frontValid = false;
   D.noticeColumns = 0;
-  gShowing = true;
+  D.showing = true;
   OsSetIdleHook(ConsolePresent);
   ConsolePresent();
 }
@@ -420,18 +424,23 @@ void ConsoleBeginWatch() {
   D.begun = true;
   tDisplayThread = true;
   RegisterLeave();
-  gShowing = true;
+  D.showing = true;
   OsSetIdleHook(ConsolePresent);
   ConsolePresent();
 }
 
-bool ConsoleShowing() { return gShowing && D.owner; }
+bool ConsoleShowing() { return D.showing && D.owner; }
 
 // A terminal of fixed size on this descriptor, repainted from scratch.
 void ConsoleAttachTerminal(int fd, int columns, int rows) {
-  uint64_t drawn = D.bytes;
-  bool begun = D.begun;
+  // The course so far stays: what was drawn, the exit procedure and the
+  // terminal it gives back.
+  const uint64_t drawn = D.bytes;
+  const bool begun = D.begun, registered = D.leaveRegistered;
+  const int restoreFd = D.restoreFd;
   D = Display{};
+  D.restoreFd = restoreFd;
+  D.leaveRegistered = registered;
   D.fd = fd;
   D.attached = true;
   D.begun = begun;
@@ -440,7 +449,7 @@ void ConsoleAttachTerminal(int fd, int columns, int rows) {
   D.bytes = drawn;
   D.owner = true;
   tDisplayThread = true;
-  gShowing = true;
+  D.showing = true;
   OsSetIdleHook(ConsolePresent);
 }
 
@@ -455,26 +464,20 @@ uint64_t ConsoleBytesDrawn() { return D.bytes; }
 
 // Plain lines reach standard output only while it is not being drawn on.
 static void StdLinePlain(const char* line) {
-  if (gShowing && (D.fd == 1 || D.watched)) return;
+  if (D.showing && (D.fd == 1 || D.watched)) return;
   ssize_t ignored = write(1, line, strlen(line));
   ignored = write(1, "\r\n", 2);
   (void)ignored;
 }
 
-// The terminal forgotten, nothing drawn until attached again.
-static void ForgetTerminal() {
-  gShowing = false;
-  gLeaveRegistered = false;
-  gRestoreFd = -1;
+void ConsoleSetup() { ConsoleResetModel(); }
+
+// The terminal forgotten too (its exit procedure went with the exit
+// chain's reset): nothing drawn until attached again.
+void ConsoleResetForTest() {
+  ConsoleSetup();
   D = Display{};
 }
-
-void ConsoleResetForTest() {
-  ConsoleResetModel();
-  ForgetTerminal();
-}
-
-void ConsoleSetup() { ConsoleResetForTest(); }
 
 void ConsoleStdLine(const char* line) {
   ConsoleWrite(reinterpret_cast<const uint8_t*>(line), strlen(line));

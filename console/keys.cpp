@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "sys/os.h"
+#include "sys/terminal.h"
 #include "text/codes.h"
 
 // Longest escape sequence taken seriously; longer ones are swallowed.

@@ -42,6 +42,7 @@ enum DoorEndReason : uint8_t {
   kDoorEndDemo,
   kDoorEndNoLevel,
   kDoorEndNoAnsi,
+  kDoorEndWatched,  // the viewer of recorded games was left
 };
 void DoorNoteEnd(DoorEndReason why);
 DoorEndReason DoorEndNoted();

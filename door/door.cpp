@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/avatar.h"
 #include "door/connection.h"
 #include "door/input.h"
 #include "door/mirror.h"
@@ -17,24 +18,37 @@
 struct DoorOutput {
   DoorTermMode mode = kDoorAnsi;
   bool mirrorOnly = false;  // an off-screen picture is being drawn
+  // The last write as it went on a telnet or UTF-8 line: made once and
+  // kept for its room, never freed, so the record stays trivially
+  // destructible.
+  std::string* wire = nullptr;
+  void (*tap)(const uint8_t* bytes, size_t count) = nullptr;  // instead of the connection
 };
 static DoorOutput O;
 
 void DoorSetTermMode(DoorTermMode mode) { O.mode = mode; }
 DoorTermMode DoorCurrentTermMode() { return O.mode; }
-void DoorOutputResetForTest() { O = DoorOutput{}; }
+void DoorOutputResetForTest() {
+  std::string* wire = O.wire;
+  O = DoorOutput{};
+  O.wire = wire;
+}
+void DoorSetTap(void (*tap)(const uint8_t* bytes, size_t count)) { O.tap = tap; }
 
 void DoorWrite(const Text& text) {
   Text work(text);
-  if (!DoorIsLocal() && !O.mirrorOnly) {
+  if (O.tap != nullptr && !O.mirrorOnly) {
+    if (O.mode == kDoorAvatar) DoorPackRuns(work);
+    O.tap(work.ch, work.len);
+  } else if (!DoorIsLocal() && !O.mirrorOnly) {
     DoorCheckCarrier();
-    if (O.mode == kDoorAvatar) PackRuns(work);
+    if (O.mode == kDoorAvatar) DoorPackRuns(work);
     bool sent;
     const DoorLine& line = DoorCallerLine();
     if (line.telnet || line.utf8) {
-      static std::string wire;
-      DoorWireEncode(line, O.mode == kDoorAvatar, work.ch, work.len, wire);
-      sent = DoorWireSend(reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+      if (O.wire == nullptr) O.wire = new std::string();
+      DoorWireEncode(line, O.mode == kDoorAvatar, work.ch, work.len, *O.wire);
+      sent = DoorWireSend(reinterpret_cast<const uint8_t*>(O.wire->data()), O.wire->size());
     } else {
       sent = DoorWireSend(work.ch, work.len);
     }
@@ -59,7 +73,7 @@ void DoorEndOffScreen(const DoorOffScreen& saved) {
   MirrorRestore(saved.mirror);
 }
 
-void PackRuns(Text& text) {
+void DoorPackRuns(Text& text) {
   int p = 0;  // 0-based; a run is looked at only when it starts 5 bytes before the end
   while (p < text.len - 4) {
     int n = 1;
@@ -79,8 +93,9 @@ void PackRuns(Text& text) {
 void DoorGotoXY(int16_t x, int16_t y) {
   Text code;
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[4] = {kSyn, 0x08, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
-    code.Assign(avatar, 4);
+    const uint8_t avatar[] = {kSyn, kAvatarGoto, static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarGoto));
+    code.Assign(avatar, sizeof avatar);
   } else if (O.mode == kDoorAnsi) {
     code = "\x1b[";
     code.Append(NumberText(y));
@@ -106,8 +121,9 @@ Text DoorAnsiColor(uint8_t attr) {
 
 void DoorSetColor(uint8_t attr) {
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[3] = {kSyn, kCtrlA, attr};
-    DoorWrite(Text(avatar, 3));
+    const uint8_t avatar[] = {kSyn, kAvatarAttr, attr};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarAttr));
+    DoorWrite(Text(avatar, sizeof avatar));
   } else if (O.mode == kDoorAnsi) {
     DoorWrite(DoorAnsiColor(attr));
   }
@@ -115,7 +131,9 @@ void DoorSetColor(uint8_t attr) {
 
 void DoorClrEol() {
   if (O.mode == kDoorAvatar) {
-    DoorWrite(Text("\x16\x07"));
+    const uint8_t avatar[] = {kSyn, kAvatarClearEol};
+    static_assert(sizeof avatar == 1 + AvatarLength(kAvatarClearEol));
+    DoorWrite(Text(avatar, sizeof avatar));
   } else if (O.mode == kDoorAnsi) {
     DoorWrite(Text("\x1b[K"));
   }
@@ -148,7 +166,8 @@ void DoorLeaveCaller() {
   if (scroll) row = kConsoleRows;
   std::string out;
   if (O.mode == kDoorAvatar) {
-    const uint8_t avatar[] = {kSyn, 0x01, 0x07, kSyn, 0x08, static_cast<uint8_t>(row), 1};
+    const uint8_t avatar[] = {kSyn, kAvatarAttr, 0x07, kSyn, kAvatarGoto, static_cast<uint8_t>(row), 1};
+    static_assert(sizeof avatar == 2 + AvatarLength(kAvatarAttr) + AvatarLength(kAvatarGoto));
     out.assign(reinterpret_cast<const char*>(avatar), sizeof avatar);
   } else {
     out = "\x1b[0m\x1b[" + std::to_string(row) + ";1H";

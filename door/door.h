@@ -38,12 +38,16 @@ DoorOffScreen DoorBeginOffScreen();
 void DoorEndOffScreen(const DoorOffScreen& saved);
 // Tests: ANSI to the connection again.
 void DoorOutputResetForTest();
+// A caller who is not there (a recorded game made into a cast): from now
+// on every write goes to tap, as the connection would get it, and to the
+// mirror, never to a connection; nullptr: the connection again.
+void DoorSetTap(void (*tap)(const uint8_t* bytes, size_t count));
 
 // A caller whose connection takes no byte for the stall limit (the key
 // time-out's two minutes) is gone: the program ends with exit code 1.
 void DoorWrite(const Text& text);
 // Replaces runs of four or more equal bytes by AVATAR repeat codes.
-void PackRuns(Text& text);
+void DoorPackRuns(Text& text);
 void DoorGotoXY(int16_t x, int16_t y);
 void DoorSetColor(uint8_t attr);
 // The ANSI code DoorSetColor sends for a PC colour attribute; files meant

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "door/connection.h"
 #include "sys/os.h"
+#include "sys/terminal.h"
 #include "sys/exit.h"
 #include "sys/outfile.h"
 #include "text/codes.h"
@@ -105,6 +106,8 @@ static void TraceKey(uint8_t key) {
 
 // ============================================================ start-up
 
+static void InputThread();  // the reader's body, below
+
 // Starts the door on the handle (0: local): trace file, exit hook, the
 // terminal modes, the local display and the reader thread.
 void DoorOpen(uint16_t handle, const DoorLine& line, bool localView) {
@@ -143,7 +146,7 @@ void DoorOpen(uint16_t handle, const DoorLine& line, bool localView) {
 // ============================================================ reader thread
 
 // Blocks until the next byte or key; -1 once the input has ended.
-int ReadOneChar() {
+static int ReadOneChar() {
   if (DoorIsLocal()) return ConsoleReadKey();
   for (;;) {
     uint8_t byte = 0;
@@ -159,7 +162,8 @@ int ReadOneChar() {
   }
 }
 
-// Hands one ReadOneChar result to the main thread and wakes its wait.
+// Hands one byte or key read (or -1: the input has ended) to the main
+// thread and wakes its wait.
 void DoorQueueKey(int c) {
   KeyQueue& q = Queue();
   std::lock_guard<std::mutex> hold(q.lock);
@@ -183,7 +187,7 @@ void DoorQueueKeys(const uint8_t* keys, int count) {
 // The reader's life: queue every key (a connection's bytes through its
 // filter), pause while the queue is full, stop when the input ends (the
 // main thread then ends the program).
-void InputThread() {
+static void InputThread() {
   KeyQueue& q = Queue();
   const bool local = DoorIsLocal();
   const uint16_t handle = DoorHandle();
@@ -332,9 +336,11 @@ uint16_t DoorReadKeyExt() {
   return static_cast<uint16_t>(DoorReadKey() * 256);
 }
 
-bool DoorExtendedKeys() { return DoorIsLocal() || DoorCallerLine().vtKeys; }
+// Keys can be extended keys (0 and a scan code): the local keyboard, or a
+// caller with VT keys. Otherwise a 0 is a key of its own.
+static bool ExtendedKeys() { return DoorIsLocal() || DoorCallerLine().vtKeys; }
 
-uint16_t DoorReadKeyCode() { return DoorExtendedKeys() ? DoorReadKeyExt() : DoorReadKey(); }
+uint16_t DoorReadKeyCode() { return ExtendedKeys() ? DoorReadKeyExt() : DoorReadKey(); }
 
 int16_t DoorKeysWaiting() { return static_cast<int16_t>(Queue().count.load()); }
 

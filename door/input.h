@@ -59,12 +59,10 @@ void DoorOpen(uint16_t handle, const DoorLine& line = DoorLine{}, bool localView
 uint8_t DoorReadKey();
 // A key, or 256 times the next key when the first one is 0.
 uint16_t DoorReadKeyExt();
-// True when keys can be extended keys (0 and a scan code): the local
-// keyboard, or a caller with VT keys. Otherwise a 0 is a key of its own.
-bool DoorExtendedKeys();
-// The next key as the game takes it: DoorReadKeyExt when extended keys
-// are possible, so no scan code is ever read as a key of its own;
-// DoorReadKey otherwise.
+// The next key as the game takes it: DoorReadKeyExt when keys can be
+// extended keys (0 and a scan code: the local keyboard, or a caller with
+// VT keys), so no scan code is ever read as a key of its own; DoorReadKey
+// otherwise, where a 0 is a key of its own.
 uint16_t DoorReadKeyCode();
 // The keys queued.
 int16_t DoorKeysWaiting();
@@ -78,17 +76,14 @@ void DoorTraceKeepUp();
 void DoorStuffKeys(const Text& text);
 // Exit procedure: closes the trace file.
 void DoorExitHook();
-// Reader thread only: one byte from the connection or local keyboard;
-// -1 when the caller is gone (end of file, hard error, local input ended).
-int ReadOneChar();
-// The reader's hand-over of one ReadOneChar result: the key is queued (or
-// the caller marked gone for -1) and a waiting DoorReadKey is woken.
+// The reader's hand-over of one byte from the connection or key from the
+// local keyboard: the key is queued (or, for -1, the caller marked gone:
+// end of file, hard error, local input ended) and a waiting DoorReadKey
+// is woken.
 void DoorQueueKey(int c);
 // Queues keys from the connection's filter; an extended key (0 and its
 // scan code) goes in whole or not at all.
 void DoorQueueKeys(const uint8_t* keys, int count);
-// The reader thread's body; returns only once the input has ended.
-void InputThread();
 
 // Drops the keys queued after the first `keep`: never handed out, never
 // traced (keys typed while the crash is shown must not answer what follows).

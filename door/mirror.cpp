@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "door/avatar.h"
 #include "text/codes.h"
 
 // The code being read and the saved cursor. Owned here; touched by the
@@ -87,53 +88,41 @@ static void CursorLeft(int16_t n) {
 
 // ================================================================ AVATAR
 
-// The bytes an AVATAR command holds after SYN, its code included.
-static int AvatarLength(uint8_t command) {
-  switch (command) {
-    case 0x02: case 0x03: case 0x04: case 0x06: case 0x07: case kFf:
-      return 1;
-    case 0x01: case 0x05:
-      return 2;
-    case 0x08:
-      return 3;
-    default:  // unknown: shown with the three bytes after it
-      return 4;
-  }
-}
+static_assert(kAvatarUnknownLength <= kCodeCapacity, "a whole AVATAR command fits the code record");
 
 // Runs the complete command in b (its bytes after SYN).
-static void AvatarCommand(const uint8_t* b) {
+static void RunAvatarCommand(const uint8_t* b) {
   switch (b[0]) {
-    case 0x01:  // SYN 01 attr — set the attribute, blink bit included
+    case kAvatarAttr:  // SYN 01 attr — set the attribute, blink bit included
       ConsoleSetAttr(b[1]);
       break;
-    case 0x02:  // SYN 02 — blink on
+    case kAvatarBlink:  // SYN 02 — blink on
       ConsoleSetAttr(static_cast<uint8_t>(ConsoleCurrentAttr() | kAttrBlink));
       break;
-    case 0x03:  // SYN 03 — cursor up
+    case kAvatarUp:  // SYN 03 — cursor up
       CursorUp(1);
       break;
-    case 0x04:  // SYN 04 — cursor down
+    case kAvatarDown:  // SYN 04 — cursor down
       CursorDown(1);
       break;
-    case 0x05:  // SYN 05 n — cursor left by n - 1
+    case kAvatarLeft:  // SYN 05 n — cursor left by n - 1
       CursorLeft(static_cast<int16_t>(b[1] - 1));
       break;
-    case 0x06:  // SYN 06 — cursor right
+    case kAvatarRight:  // SYN 06 — cursor right
       CursorRight(1);
       break;
-    case 0x07:  // SYN 07 — clear to end of line
+    case kAvatarClearEol:  // SYN 07 — clear to end of line
       ConsoleClearEol();
       break;
-    case 0x08:  // SYN 08 row col — cursor position, row first
+    case kAvatarGoto:  // SYN 08 row col — cursor position, row first
       ConsoleGoto(b[2], b[1]);
       break;
-    case kFf:  // SYN FF — cyan on black, then clear the window
+    case kAvatarClear:  // SYN FF — cyan on black, then clear the window
       ConsoleSetAttr(PcAttr(kCyan, kBlack));
       ConsoleClear();
       break;
-    default:  // unknown: SYN and four bytes are shown
-      LocalCode(kSyn, b, 4);
+    default:  // unknown: SYN and the bytes it holds are shown
+      LocalCode(kSyn, b, kAvatarUnknownLength);
       break;
   }
 }
@@ -356,7 +345,8 @@ static constexpr struct LeadIns {
   constexpr LeadIns() : of() { of[kFf] = of[kDle] = of[kSyn] = of[kEm] = of[kEsc] = true; }
 } kLeadIn;
 
-// A byte of an AVATAR command or a repeat (never more than four).
+// A byte of an AVATAR command or a repeat (never more than
+// kAvatarUnknownLength).
 static void Keep(uint8_t b) { M.code.ch[M.code.len++] = b; }
 
 // Back to plain text; the code's bytes are forgotten, so a record in plain
@@ -436,7 +426,7 @@ void MirrorWrite(const Text& text) {
       case MirrorMode::kAvatar:
         Keep(*p++);
         if (M.code.len == AvatarLength(M.code.ch[0])) {
-          AvatarCommand(M.code.ch);
+          RunAvatarCommand(M.code.ch);
           EndCode();
         }
         break;

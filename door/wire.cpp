@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "door/avatar.h"
 #include "sys/exit.h"
 #include "text/codes.h"
 
@@ -16,8 +17,9 @@ constexpr uint8_t kIac = 255;
 // Where the encoder is in the AVATAR code set.
 enum WireState : uint8_t {
   kWireText,
-  kWireCommand,      // after SYN: the command byte
-  kWireArguments,    // the command's argument bytes, sent as they are
+  kWireCommand,      // after SYN, held: the command byte decides how both go out
+  kWireArguments,    // a known command's argument bytes, sent as they are
+  kWireUnknown,      // the rest of an unknown command, sent as the text the view draws
   kWireLiteral,      // after DLE: one byte as it is
   kWireRepeatChar,   // after EM: the character
   kWireRepeatCount,  // after EM and the character: the count
@@ -25,7 +27,7 @@ enum WireState : uint8_t {
 
 struct WireEncoder {
   WireState state = kWireText;
-  int argumentsLeft = 0;
+  int bytesLeft = 0;  // of the command being sent
   uint8_t repeatChar = 0;
 };
 static WireEncoder W;
@@ -37,39 +39,49 @@ static void PutByte(const DoorLine& line, uint8_t b, std::string& out) {
   if (line.telnet && b == kIac) out += static_cast<char>(kIac);
 }
 
-// Whether the local view draws the byte as a glyph rather than acting on
-// it: it acts on BEL, BS, LF and CR, and on FF, DLE, SYN, EM and ESC as the
-// start of a code; NUL is a blank to it and nothing to a terminal.
-static bool DrawnAsGlyph(uint8_t b) {
+// Whether the local view's teletype writing draws the byte as a glyph: it
+// acts on BEL, BS, LF and CR, and NUL is a blank to it and nothing to a
+// terminal.
+static bool ConsoleDrawsGlyph(uint8_t b) {
   if (b >= 0x80 || b == kDel) return true;
-  if (b == 0 || b >= 0x20) return false;
+  if (b >= 0x20) return false;
   switch (b) {
-    case kBel: case kBs: case kLf: case kFf: case kCr: case kDle: case kSyn: case kEm: case kEsc:
+    case kNul: case kBel: case kBs: case kLf: case kCr:
       return false;
     default:
       return true;
   }
 }
 
-// A character of text: for a UTF-8 terminal every glyph the local view
-// draws (♥ and ► as much as ░) goes in UTF-8. UTF-8 never holds a 0xFF
-// byte, so nothing needs doubling then.
-static void PutChar(const DoorLine& line, uint8_t b, std::string& out) {
-  if (line.utf8 && DrawnAsGlyph(b)) {
+// Whether the local view draws a byte of plain text as a glyph: FF, DLE,
+// SYN, EM and ESC start a code there instead.
+static bool DrawnAsGlyph(uint8_t b) {
+  switch (b) {
+    case kFf: case kDle: case kSyn: case kEm: case kEsc:
+      return false;
+    default:
+      return ConsoleDrawsGlyph(b);
+  }
+}
+
+// A glyph for a UTF-8 terminal (♥ and ► as much as ░); UTF-8 never holds
+// a 0xFF byte, so nothing needs doubling then.
+static void PutGlyph(const DoorLine& line, uint8_t b, bool glyph, std::string& out) {
+  if (line.utf8 && glyph) {
     out += ConsoleUtf8Of(b);
   } else {
     PutByte(line, b, out);
   }
 }
 
-// Argument bytes of SYN commands, as the local mirror reads them.
-static int AvatarArguments(uint8_t command) {
-  switch (command) {
-    case 0x01: return 1;  // attribute
-    case 0x05: return 1;  // cursor left by n - 1
-    case 0x08: return 2;  // row, column
-    default: return 0;
-  }
+// A character of text: a UTF-8 terminal gets every glyph the local view
+// draws.
+static void PutChar(const DoorLine& line, uint8_t b, std::string& out) { PutGlyph(line, b, DrawnAsGlyph(b), out); }
+
+// A byte of a code the view draws as text, not as a code: SYN, ESC and
+// the rest are glyphs there too.
+static void PutShown(const DoorLine& line, uint8_t b, std::string& out) {
+  PutGlyph(line, b, ConsoleDrawsGlyph(b), out);
 }
 
 static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
@@ -78,8 +90,7 @@ static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
       if (b == kEm) {
         W.state = kWireRepeatChar;  // sent once the count is known
       } else if (b == kSyn) {
-        W.state = kWireCommand;
-        PutByte(line, b, out);
+        W.state = kWireCommand;  // sent with the command byte
       } else if (b == kDle) {
         W.state = kWireLiteral;
         PutByte(line, b, out);
@@ -88,13 +99,25 @@ static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
       }
       break;
     case kWireCommand:
-      PutByte(line, b, out);
-      W.argumentsLeft = AvatarArguments(b);
-      W.state = W.argumentsLeft > 0 ? kWireArguments : kWireText;
+      W.bytesLeft = AvatarLength(b) - 1;
+      if (AvatarKnown(b)) {
+        PutByte(line, kSyn, out);
+        PutByte(line, b, out);
+        W.state = W.bytesLeft > 0 ? kWireArguments : kWireText;
+      } else {
+        // The view draws an unknown command as text, and so must the caller.
+        PutShown(line, kSyn, out);
+        PutShown(line, b, out);
+        W.state = kWireUnknown;
+      }
       break;
     case kWireArguments:
       PutByte(line, b, out);
-      if (--W.argumentsLeft == 0) W.state = kWireText;
+      if (--W.bytesLeft == 0) W.state = kWireText;
+      break;
+    case kWireUnknown:
+      PutShown(line, b, out);
+      if (--W.bytesLeft == 0) W.state = kWireText;
       break;
     case kWireLiteral:
       PutByte(line, b, out);
@@ -106,8 +129,9 @@ static void AvatarByte(const DoorLine& line, uint8_t b, std::string& out) {
       break;
     case kWireRepeatCount:
       // A repeat code can only carry a one-byte character: a glyph that
-      // becomes several bytes goes out as that many copies.
-      if (line.utf8 && DrawnAsGlyph(W.repeatChar)) {
+      // becomes several bytes goes out as that many copies. The view draws
+      // the repeated byte as text, a code's lead-in as a glyph too.
+      if (line.utf8 && ConsoleDrawsGlyph(W.repeatChar)) {
         for (int i = 0; i < b; i++) out += ConsoleUtf8Of(W.repeatChar);
       } else {
         PutByte(line, kEm, out);

@@ -4,8 +4,9 @@
 // Output: DoorWireEncode turns the bytes DoorWrite sends into what goes on
 // the connection: code page 437 text as UTF-8 for a UTF-8 terminal (the
 // control bytes the local view draws as glyphs too), every 0xFF doubled on
-// a telnet connection. AVATAR codes keep their argument
-// bytes as they are. The mirror, the trace and the files never see this.
+// a telnet connection. AVATAR codes keep their argument bytes as they
+// are; an unknown one (door/avatar.h) goes out as the text the local view
+// draws for it. The mirror, the trace and the files never see this.
 //
 // Input: a DoorKeyFilter turns the bytes read from the connection into
 // keys: telnet commands are consumed (and answered through the reply
@@ -40,8 +41,9 @@ constexpr int kDoorLoneEscMs = 75;
 
 // The connection bytes for one DoorWrite. AVATAR codes (avatar: an AVATAR
 // caller) are followed across calls, so a code split between two writes keeps
-// its argument bytes unchanged; a repeat of a character that becomes
-// several bytes is sent expanded. `out` is replaced.
+// its argument bytes unchanged (a SYN or EM that ends a write goes out with
+// the rest of its code); a repeat of a character that becomes several
+// bytes is sent expanded. `out` is replaced.
 void DoorWireEncode(const DoorLine& line, bool avatar, const uint8_t* bytes, size_t count, std::string& out);
 // Forgets an AVATAR code left unfinished by the last write.
 void DoorWireReset();

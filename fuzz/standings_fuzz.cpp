@@ -17,9 +17,9 @@
 #include "console/console.h"
 #include "fuzz/fuzz_support.h"
 #include "game/areas.h"
-#include "league/run.h"
 #include "league/screen.h"
 #include "league/standings.h"
+#include "league/terminal.h"
 #include "tools/bulletin.h"
 
 struct Input {
@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // No Tazvik.Lea here: the picture is drawn on a plain screen.
-  OnlyLf(LeagueStandingsHtml(s, "/nonexistent"));
+  LeagueStandingsFiles files;
+  LeagueStandingsRender(s, "/nonexistent", files);
+  OnlyLf(files.html);
   ConsoleSnapshot shot;
   BulletinScreenPicture("/nonexistent", "Tazvik.Lea", "fuzz", [&] { LeagueDrawEntries(s); }, shot);
   for (int place = 1; place <= kLeaguePlaces; place++) {
@@ -114,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const LeagueStandingsEntry& e : s.entry) {
     LeagueRosterMember m;
     m.bbs = e.name;
-    OnlyLf(LeagueStatusMember(m, "not heard from"));
+    OnlyLf(LeagueTerminalMember(m, "not heard from"));
   }
   return 0;
 }

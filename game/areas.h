@@ -22,6 +22,8 @@ constexpr ScreenArea kAreaNamePrompt = {"Tazvik.Wow", 1, 24, 80, 24, "the name p
 constexpr ScreenArea kAreaFameEntries = {"Tazvik.Fam", 1, 4, 41, 18, "the fifteen entries"};
 constexpr int kAreaFameScoreEnd = 9;
 constexpr int kAreaFameNameColumn = 12;
+// WatchDrawKeys: the viewer's keys under its list of the hall of fame.
+constexpr ScreenArea kAreaWatchKeys = {"Tazvik.Fam", 1, 25, 79, 25, "the viewer's keys"};
 
 // LeagueDrawStandings: the league's fifteen places like the hall of fame's,
 // the BBS's name (30 characters) from kAreaLeagueBbsColumn; the league and
@@ -33,8 +35,8 @@ constexpr int kAreaLeagueNameColumn = 12;
 constexpr int kAreaLeagueBbsColumn = 44;
 constexpr ScreenArea kAreaLeagueTitle = {"Tazvik.Lea", 24, 20, 57, 20, "the league and its season"};
 
-constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox, kAreaNamePrompt, kAreaFameEntries, kAreaLeagueEntries,
-                                       kAreaLeagueTitle};
+constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox,      kAreaNamePrompt,  kAreaFameEntries, kAreaWatchKeys,
+                                       kAreaLeagueEntries, kAreaLeagueTitle};
 
 // Not over a screen: ShowLevelResult's box over the cleared playfield of
 // any level, whose cells there nobody has to keep clear.

@@ -11,12 +11,15 @@
 static BoardRow Board[kBoardRows];
 
 const BoardRow& BoardRowAt(int row) { return Board[row - 1]; }
+const BoardRow* BoardRows() { return Board; }
 void BoardSetRowForTest(int row, const BoardRow& cells) { Board[row - 1] = cells; }
 
-int BoardRead(RtFile& file) {
-  for (BoardRow& row : Board) {
-    row.len = 0;
-    memset(row.ch, 0, sizeof row.ch);
+int BoardRead(RtFile& file) { return BoardReadInto(file, Board); }
+
+int BoardReadInto(RtFile& file, BoardRow* rows) {
+  for (int r = 0; r < kBoardRows; r++) {
+    rows[r].len = 0;
+    memset(rows[r].ch, 0, sizeof rows[r].ch);
   }
   int count = 0;
   while (!RtEof(file) && count < kBoardRows) {
@@ -26,7 +29,7 @@ int BoardRead(RtFile& file) {
     for (int i = 0; i < n; i++) {
       if (line[i] != kCellOpen && line[i] != kCellFood) line[i] = kCellWall;
     }
-    Board[count].Assign(line, n);
+    rows[count].Assign(line, n);
     count++;
   }
   return count;

@@ -17,10 +17,14 @@ constexpr uint8_t kCellSnake = '*';
 using BoardRow = Text40;
 // Row 1..24 of the level as read (cell c is .ch[c - 1]).
 const BoardRow& BoardRowAt(int row);
+// All 24 rows, row 1 first.
+const BoardRow* BoardRows();
 
 // Reads a level from an open file into the Board (cleared first); returns
 // the number of lines read (at most 24). Shared with the level checker.
 int BoardRead(RtFile& file);
+// The same into rows of one's own (a replay's), the Board untouched.
+int BoardReadInto(RtFile& file, BoardRow* rows);
 // Clears the screen, reads the level file and draws it. False when the file
 // is missing or has fewer than 3 lines.
 bool LoadLevel(const Text& name);

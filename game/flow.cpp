@@ -8,29 +8,35 @@
 #include "game/colours.h"
 #include "game/highscore.h"
 #include "game/play.h"
+#include "game/recording.h"
+#include "game/records.h"
 #include "game/result.h"
+#include "game/rules.h"
 #include "game/screen.h"
+#include "sys/os.h"
 #include "sys/textfile.h"
 
 // The score as it stands, read by the sysop's log at any end.
 static volatile int32_t gTotal = 0;
 static int32_t gLevelPoints = 0;  // filled by PlayLevel as food is eaten
+static void (*gNote)(const char* line) = nullptr;  // the setup's, for KeepRecord
 
-constexpr int32_t kStartPace = 100;
-constexpr int32_t kPaceStep = 10;
-constexpr int32_t kBonusBase = 6000000;
-
-// Scores are 32-bit and wrap rather than overflow.
-static int32_t AddScore(int32_t total, int32_t amount) {
-  return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
-}
-
-int32_t GameScore() { return AddScore(gTotal, gLevelPoints); }
+int32_t GameScore() { return RulesAddScore(gTotal, gLevelPoints); }
 
 static Text LevelName(int16_t level) {
   Text name("Tazvik.");
   name.Append(NumberText(level));
   return name;
+}
+
+// The place the game's total took in the table, under the table's lock:
+// the game's record beside it, and no record of an entry that is gone.
+static void KeepRecord(const HighScoreTable& table, int place) {
+  const HighScoreEntry& entry = table.entry[place - 1];
+  std::vector<uint8_t> bytes;
+  if (!RecordingBytes(entry.name, entry.score, bytes)) bytes.clear();
+  std::string failed = RecordsKeep(table, bytes);
+  if (!failed.empty() && gNote) gNote(failed.c_str());
 }
 
 // The first line of the recording, up to CR or SUB, at most 255 keys.
@@ -64,12 +70,8 @@ void FlowDrawScoreBox(int32_t total) {
 static void EndOnTimeUp(const GameSetup& setup, int32_t total, bool stored, int place) {
   if (!stored && !setup.demo) {
     HighScoreTable table;
-    place = HighScoreStore(total, setup.callerName, table, setup.tableRewritten);
+    place = HighScoreStore(total, setup.callerName, table, setup.tableRewritten, KeepRecord);
   }
-  DoorSetColor(kColorNotice);
-  DoorClrScr();
-  DoorGotoXY(1, 1);
-  DoorWrite(Text("Your time for this call is up."));
   Text score("Your score: ");
   score.Append(NumberText(total));
   if (!setup.demo && place <= kHighScoreEntries) {
@@ -77,8 +79,18 @@ static void EndOnTimeUp(const GameSetup& setup, int32_t total, bool stored, int 
     score.Append(NumberText(place));
     score.Append(" in the hall of fame.");
   }
-  DoorGotoXY(1, 2);
-  DoorWrite(score);
+  FlowEndOnTimeUp(score);
+}
+
+void FlowEndOnTimeUp(const Text& line) {
+  DoorSetColor(kColorNotice);
+  DoorClrScr();
+  DoorGotoXY(1, 1);
+  DoorWrite(Text("Your time for this call is up."));
+  if (!line.Empty()) {
+    DoorGotoXY(1, 2);
+    DoorWrite(line);
+  }
   DoorGotoXY(1, 4);
   DoorNoteEnd(kDoorEndTimeUp);
 }
@@ -91,11 +103,17 @@ static void ShowGameOver(int32_t total) {
 void RunGame(const GameSetup& setup) {
   gTotal = 0;
   gLevelPoints = 0;
+  gNote = setup.note;
   ShowScreen(Text("Tazvik.Ope"));
   DoorReadKeyCode();
   int16_t level = 1;
-  int32_t pace = kStartPace;
-  if (setup.demo) StuffRecording();
+  int32_t cleared = 0;
+  int32_t pace = RulesPaceOfLevel(cleared);
+  if (setup.demo) {
+    StuffRecording();
+  } else {
+    RecordingBegin(OsUnixTime());
+  }
 
   bool crashed = false;
   while (!crashed && !DoorAborted()) {
@@ -106,20 +124,27 @@ void RunGame(const GameSetup& setup) {
         return;
       }
     }
+    char path[256];
+    TextToCString(LevelName(level), path);
+    RecordingLevel(level, path, pace);
     int32_t elapsed = 0;
     crashed = PlayLevel(pace, gLevelPoints, elapsed);
     const int32_t points = gLevelPoints;
-    gTotal = AddScore(gTotal, points);
+    gTotal = RulesAddScore(gTotal, points);
     gLevelPoints = 0;
     if (!crashed && !DoorAborted()) {
       // A level can be cleared before the clock moves; it still earns the top bonus.
-      int32_t bonus = kBonusBase / (elapsed > 0 ? elapsed : 1);
-      gTotal = AddScore(gTotal, bonus);
+      int32_t bonus = RulesBonus(elapsed);
+      gTotal = RulesAddScore(gTotal, bonus);
+      RecordingLevelEnd(elapsed, points, bonus, kRecordCleared);
       ShowLevelResult(points, elapsed, bonus, gTotal);
       level++;
-      if (pace > 0) pace -= kPaceStep;
+      pace = RulesPaceOfLevel(++cleared);
+    } else {
+      RecordingLevelEnd(elapsed, points, 0, crashed ? kRecordCrashed : kRecordStopped);
     }
   }
+  RecordingEnd(OsUnixTime());
 
   if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreNoPlace);
   if (DoorAborted() || setup.demo) {
@@ -129,7 +154,7 @@ void RunGame(const GameSetup& setup) {
   ShowGameOver(gTotal);
   DoorReadKeyCode();
   if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, false, kHighScoreNoPlace);
-  int place = UpdateHighScores(gTotal, setup.callerName, setup.tableRewritten);
+  int place = UpdateHighScores(gTotal, setup.callerName, setup.tableRewritten, KeepRecord);
   // The time may run out at the name prompt (the name as it was before
   // is stored) or over the hall of fame.
   if (DoorTimeIsUp()) return EndOnTimeUp(setup, gTotal, true, place);

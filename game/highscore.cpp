@@ -10,7 +10,8 @@
 #include "game/colours.h"
 #include "game/screen.h"
 #include "sys/exit.h"
-#include "sys/os.h"
+#include "sys/path.h"
+#include "sys/signals.h"
 #include "sys/textfile.h"
 #include "sys/outfile.h"
 #include "sys/lock.h"
@@ -78,9 +79,7 @@ static void LoadLocked(HighScoreTable& table) {
 }
 
 bool HighScoreLoadFrom(const char* dir, HighScoreTable& table) {
-  char path[kRtPathMax];
-  snprintf(path, sizeof path, "%s/%s", dir, kScoreFile);
-  return ReadShared(path, table);
+  return ReadShared(RtPathJoin(dir, kScoreFile).c_str(), table);
 }
 
 static void SaveTable(const HighScoreTable& table, bool inPlace) {
@@ -121,12 +120,15 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace) {
     if (e.score > 0) HighScoreDrawScore(e.score, kAreaFameScoreEnd, kAreaFameEntries.left, row);
     if (!e.name.Empty()) {
       DoorGotoXY(kAreaFameNameColumn, row);
-      DoorWrite(e.name);
+      // The table is a file anyone may edit, and the viewer lists other
+      // BBSes' games: a name is text, never a code.
+      DoorWrite(TextPrintable(e.name));
     }
   }
 }
 
-int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten) {
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten,
+                   HighScoreEntered entered) {
   // Decided from a read first: a score that stays out makes no lock file.
   LoadShared(table);
   if (HighScorePlace(table, total) == kHighScoreNoPlace) return kHighScoreNoPlace;
@@ -137,6 +139,7 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, Hig
     HighScoreInsert(table, place, total, name);
     SaveTable(table, lock.onFile);
     // Still under the lock: what two nodes derive from it cannot cross.
+    if (entered) entered(table, place);
     if (rewritten) rewritten(table);
   }
   RtUnlock(lock);
@@ -148,6 +151,7 @@ struct OpenPrompt {
   int32_t total = 0;
   const Text* name = nullptr;  // the name as it stands
   HighScoreRewritten rewritten = nullptr;
+  HighScoreEntered entered = nullptr;
 };
 static OpenPrompt P;
 
@@ -157,7 +161,7 @@ static void StoreOnHangUp() {
   if (P.name == nullptr) return;
   if (DoorEndNoted() != kDoorEndHangUp && OsEndSignal() != kOsStopHangUp) return;
   HighScoreTable table;
-  HighScoreStore(P.total, Text30(*P.name), table, P.rewritten);
+  HighScoreStore(P.total, Text30(*P.name), table, P.rewritten, P.entered);
 }
 
 static void ListTable(const HighScoreTable& table, int newPlace) {
@@ -165,7 +169,7 @@ static void ListTable(const HighScoreTable& table, int newPlace) {
   HighScoreDrawEntries(table, newPlace);
 }
 
-int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten) {
+int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten, HighScoreEntered entered) {
   // A score that does not enter touches nothing: no lock file is made and
   // nothing is written, so a door directory the door may not write in
   // still ends every such game normally.
@@ -179,13 +183,13 @@ int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten re
     // The BBS's name for the caller is offered: Enter or ESC keeps it, a
     // letter typed replaces it, Backspace edits it.
     Text name(offered);
-    P = OpenPrompt{total, &name, rewritten};
+    P = OpenPrompt{total, &name, rewritten, entered};
     RtAddExitProc(StoreOnHangUp);
     DoorReadLine(name, 30, true);  // never under the lock: the caller may take minutes
     RtRemoveExitProc(StoreOnHangUp);
     P = OpenPrompt{};
     // Another node may have written the table meanwhile: placed again.
-    place = HighScoreStore(total, Text30(name), table, rewritten);
+    place = HighScoreStore(total, Text30(name), table, rewritten, entered);
   }
   ListTable(table, place);
   DoorReadKeyCode();

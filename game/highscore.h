@@ -46,12 +46,18 @@ void HighScoreDrawEntries(const HighScoreTable& table, int newPlace);
 // around the game derives from the table (the bulletins) is written by one
 // node at a time; the table itself knows nothing of it. nullptr: nothing.
 using HighScoreRewritten = void (*)(const HighScoreTable& table);
+// Told of the place the game's own total took, under the lock right after
+// the rewrite and before `rewritten`, so that what belongs to that entry
+// (its game's record) is tied to it by the same lock. nullptr: nothing.
+using HighScoreEntered = void (*)(const HighScoreTable& table, int place);
 // Under the lock: reads the table into `table`, places the total and, when
 // it enters, inserts it under the name, rewrites the file and calls
-// `rewritten`. The place, 16 when it does not enter. A malformed or
-// unwritable file is a fatal end.
-int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten);
+// `entered` and `rewritten`. The place, 16 when it does not enter. A
+// malformed or unwritable file is a fatal end.
+int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, HighScoreRewritten rewritten,
+                   HighScoreEntered entered = nullptr);
 // The whole hall-of-fame step; returns the place the total took (16: none).
 // The name prompt starts from `offered`, the caller's name from the drop
 // file (empty without one).
-int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten);
+int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten,
+                     HighScoreEntered entered = nullptr);

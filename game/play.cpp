@@ -1,32 +1,24 @@
-// Level play: the step loop, the crash animation, the quit prompt and the
-// stopwatch.
+// Level play: the step loop on the rules of game/rules.h, the crash
+// animation, the quit prompt and the stopwatch.
 #include "game/play.h"
 
 #include "door/door.h"
 #include "door/input.h"
 #include "game/board.h"
 #include "game/colours.h"
+#include "game/recording.h"
+#include "game/rules.h"
 #include "sys/os.h"
 #include "text/text.h"
 
-constexpr int32_t kMinPace = 15;
-constexpr int kTrailSize = 1000;
 constexpr int32_t kHundredthsPerDay = 8640000;
 constexpr int16_t kWarningRow = 25;  // below the playfield: nothing to cover
 constexpr int16_t kPromptRow = 24;   // the quit question, over the playfield's last row
 
-struct Cell {
-  uint8_t column;
-  uint8_t row;
-};
-
-static void (*gClockSource)(int&, int&, int&, int&) = nullptr;
-
-void ClockSetSource(void (*source)(int&, int&, int&, int&)) { gClockSource = source; }
-
+// The time of day: in tests the manual clock's (sys/os.h).
 int32_t ClockNow() {
   int h, m, s, c;
-  (gClockSource ? gClockSource : OsTimeOfDay)(h, m, s, c);
+  OsTimeOfDay(h, m, s, c);
   return h * 360000 + m * 6000 + s * 100 + c;
 }
 
@@ -54,69 +46,63 @@ void CrashAnimation(int16_t column, int16_t row) {
   }
 }
 
-bool ConfirmQuit() {
+// The level in play, and the tests' look at each step. Main thread only.
+struct Play {
+  RulesLevel level;
+  void (*stepHook)(int32_t step);
+};
+static Play P;
+
+void PlaySetStepHook(void (*hook)(int32_t step)) { P.stepHook = hook; }
+
+// Where a level's keys come from: the caller (each key taken handed to
+// the recording), or a recorded level.
+struct KeySource {
+  PlayScript* script;  // nullptr: the caller
+  int32_t step;        // the step being played, from 1; 0 outside a level
+};
+
+// The next key at the open quit prompt; false when a recorded level has
+// none left at this step (the caller's time ran out at the prompt).
+static bool PromptKey(KeySource& from, RulesKey& key) {
+  if (from.script == nullptr) {
+    key = RulesKeyOf(DoorReadKeyCode());
+    // The ESC an aborted door answers with is no key taken.
+    if (from.step > 0 && !DoorAborted()) RecordingKey(from.step, key);
+    return true;
+  }
+  RecordKeys& keys = from.script->keys;
+  if (!keys.has || keys.step != from.step) return false;
+  key = keys.key;
+  RecordNextKey(keys);
+  return true;
+}
+
+// The question, keys read until Y or N, the row under it put back from
+// the Board. True for Y.
+static bool AskQuit(KeySource& from, RulesLevel* level) {
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorPrompt);
   DoorWrite(Text("Do you really want do quit Tazvik (Y/N) ?"));
   DoorClrEol();
-  uint8_t key;
+  RulesKey key = kRulesKeyOther;
+  bool closed = false;
   do {
-    uint16_t code = DoorReadKeyCode();
-    key = code < 256 ? UpCaseChar(static_cast<uint8_t>(code)) : 0;
-  } while (key != 'Y' && key != 'N' && !DoorAborted());
+    if (!PromptKey(from, key)) break;
+    closed = level != nullptr ? RulesAnswer(*level, key) : key == kRulesKeyYes || key == kRulesKeyNo;
+  } while (!closed && !DoorAborted());
   DoorGotoXY(1, kPromptRow);
   DoorSetColor(kColorField);
   DrawBoardRow(BoardRowAt(kPromptRow));
-  return key == 'Y';
+  return closed && key == kRulesKeyYes;
 }
 
-// Extended keys (0 and a scan code) come as 256 times the scan code.
-constexpr uint16_t kKeyUp = 72 * 256;
-constexpr uint16_t kKeyDown = 80 * 256;
-constexpr uint16_t kKeyLeft = 75 * 256;
-constexpr uint16_t kKeyRight = 77 * 256;
-
-// The keypad digit a key (upper case) or an arrow steers to, or 0.
-static uint8_t KeyDirection(uint16_t key) {
-  switch (key) {
-    case kKeyUp:
-      return '8';
-    case kKeyDown:
-      return '2';
-    case kKeyLeft:
-      return '4';
-    case kKeyRight:
-      return '6';
-    case '8':
-    case 'E':
-      return '8';
-    case '2':
-    case 'X':
-      return '2';
-    case '4':
-    case 'S':
-      return '4';
-    case '6':
-    case 'D':
-      return '6';
-    default:
-      return 0;
-  }
+bool ConfirmQuit() {
+  KeySource from{nullptr, 0};
+  return AskQuit(from, nullptr);
 }
 
-static Cell Neighbour(Cell at, uint8_t direction) {
-  int column = at.column, row = at.row;
-  switch (direction) {
-    case '8': row--; break;
-    case '2': row++; break;
-    case '4': column--; break;
-    case '6': column++; break;
-    default: break;
-  }
-  return {static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
-}
-
-static void DrawAt(const Cell& cell, const char* text) {
+static void DrawAt(const RulesCell& cell, const char* text) {
   DoorGotoXY(static_cast<int16_t>(2 * cell.column - 1), cell.row);
   DoorWrite(Text(text));
 }
@@ -134,84 +120,83 @@ static void WarnTimeLeft() {
   DoorSetColor(kColorSnake);
 }
 
-bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) {
-  static Cell trail[kTrailSize];  // tail first, head last
-  int count = 1;
-  trail[0] = {2, 2};
+// The step loop of PlayLevel and PlayLevelScripted.
+static bool Play(PlayScript* script, int32_t pace, int32_t& points, int32_t& elapsed) {
+  RulesLevel& level = P.level;
   BoardSetCell(2, 2, kCellSnake);
+  RulesStart(level, BoardRows());
   DoorGotoXY(3, 2);
   DoorSetColor(kColorSnake);
   DoorWrite(Text("{}"));
 
-  int16_t foodLeft = 0;
-  for (int r = 1; r <= kBoardRows; r++) {
-    const BoardRow& row = BoardRowAt(r);
-    for (int i = 0; i < row.len; i++) foodLeft += row.ch[i] == kCellFood;
-  }
-  Cell head = {2, 2};
-  uint8_t direction = ' ';
-  bool crashed = false;
   int32_t start = ClockNow();
   points = 0;
-  if (pace < kMinPace) pace = kMinPace;
+  pace = RulesStepPace(pace);
   DoorSetColor(kColorSnake);
+  KeySource from{script, 0};
 
   do {
-    OsSleep(pace);
+    int32_t sleep = pace;
+    if (script != nullptr) {
+      if (!script->beforeStep(pace, sleep)) break;
+    } else if (P.stepHook != nullptr) {
+      P.stepHook(from.step + 1);
+    }
+    OsSleep(sleep);
     DoorCheckTimeUp();
     WarnTimeLeft();
-    Cell previous = head;
-    if (direction != ' ') {
-      Cell next = Neighbour(head, direction);
-      // Outside the grid counts as wall, so a gap in a border stops the snake.
-      if (BoardCell(next.column, next.row) != kCellWall) head = next;
-    }
+    from.step++;
     DoorEndIfCallerGone();
     DoorCheckTimeUp();
     DoorTraceKeepUp();
-    // Once the time is up DoorReadKey answers ESC: not a quit request.
-    if (DoorKeysWaiting() > 0 && !DoorAborted()) {
-      uint16_t key = DoorReadKeyCode();
-      if (key < 256) key = UpCaseChar(static_cast<uint8_t>(key));
-      if (uint8_t turn = KeyDirection(key)) {
-        direction = turn;
-      } else if (key == kEsc) {
-        // An abort raised by the input side while the prompt waited stays raised.
-        if (ConfirmQuit()) DoorSetAbort(true);
-        DoorSetColor(kColorSnake);
+    RulesKey key = kRulesNoKey;
+    if (script != nullptr) {
+      if (script->keys.has && script->keys.step == from.step) {
+        key = script->keys.key;
+        RecordNextKey(script->keys);
       }
+    } else if (DoorKeysWaiting() > 0 && !DoorAborted()) {
+      // Once the time is up DoorReadKey answers ESC: not a quit request.
+      key = RulesKeyOf(DoorReadKeyCode());
+      if (!DoorAborted()) RecordingKey(from.step, key);
     } else {
       // A caller who walked away must not hold the node with a snake at rest.
       DoorCheckIdle();
     }
-    if (head.column == previous.column && head.row == previous.row) continue;
+    const RulesStepped stepped = RulesStep(level, key);
+    if (stepped.prompt) {
+      // An abort raised by the input side while the prompt waited stays raised.
+      if (AskQuit(from, &level) && script == nullptr) DoorSetAbort(true);
+      DoorSetColor(kColorSnake);
+    }
+    if (stepped.what == kRulesStood) continue;
 
-    DrawAt(head, "{}");
-    uint8_t cell = BoardCell(head.column, head.row);
-    if (cell == kCellSnake) {
-      crashed = true;
+    DrawAt(stepped.head, "{}");
+    if (stepped.what == kRulesCrashed) {
       // Keys pressed in panic during the animation must not dismiss the
       // game-over box unseen or fill the name.
       DoorEndIfCallerGone();
       DoorCheckTimeUp();
       int16_t typedBefore = DoorKeysWaiting();
-      CrashAnimation(static_cast<int16_t>(2 * head.column - 1), head.row);
+      CrashAnimation(static_cast<int16_t>(2 * stepped.head.column - 1), stepped.head.row);
       DoorDropKeysAfter(typedBefore);
     }
-    if (cell == kCellFood) {
-      foodLeft--;
-      count++;
-      points += 5;
+    if (stepped.what == kRulesAte) {
+      points = level.points;
     } else {
-      Cell tail = trail[0];
-      DrawAt(tail, "  ");
-      BoardSetCell(tail.column, tail.row, kCellOpen);
-      memmove(trail, trail + 1, sizeof(Cell) * static_cast<size_t>(count - 1));
+      DrawAt(stepped.tail, "  ");
+      BoardSetCell(stepped.tail.column, stepped.tail.row, kCellOpen);
     }
-    BoardSetCell(head.column, head.row, kCellSnake);
-    trail[count - 1] = head;
-  } while (!crashed && foodLeft != 0 && !DoorAborted());
+    BoardSetCell(stepped.head.column, stepped.head.row, kCellSnake);
+  } while (!RulesEnded(level) && !DoorAborted() && (script == nullptr || from.step < script->steps));
 
+  if (script == nullptr) RecordingSteps(from.step);
   elapsed = ClockSince(start);
-  return crashed;
+  return level.crashed;
+}
+
+bool PlayLevel(int32_t pace, int32_t& points, int32_t& elapsed) { return Play(nullptr, pace, points, elapsed); }
+
+bool PlayLevelScripted(PlayScript& script, int32_t pace, int32_t& points, int32_t& elapsed) {
+  return Play(&script, pace, points, elapsed);
 }

@@ -35,6 +35,11 @@ static void GotoInBox(int column, int row) {
 
 void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t total) {
   if (DoorAborted()) return;
+  DrawLevelResult(points, elapsed, bonus, total);
+  DoorReadKeyCode();
+}
+
+void DrawLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t total) {
   DoorSetColor(kColorResultBox);
   for (int i = 0; i < static_cast<int>(std::size(kRows)); i++) {
     GotoInBox(0, i);
@@ -56,5 +61,4 @@ void ShowLevelResult(int32_t points, int32_t elapsed, int32_t bonus, int32_t tot
   DoorSetColor(kColorResultKey);
   GotoInBox(13, 8);
   DoorWrite(Text("Press any key..."));
-  DoorReadKeyCode();
 }

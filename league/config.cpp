@@ -8,6 +8,7 @@
 
 #include "league/packet.h"
 #include "sys/dir.h"
+#include "sys/path.h"
 
 struct Field {
   std::string value;
@@ -78,27 +79,17 @@ static bool ParseFile(const std::string& path, Parse& p, std::string& fault) {
   return true;
 }
 
-std::string LeaguePathIn(const std::string& dir, const std::string& name) {
-  if (name.empty() || name[0] == '/' || dir == ".") return name;
-  return dir + "/" + name;
-}
-
-static std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool LeagueConfigKeyFile(const std::string& path, std::string& keyFile, std::string& fault) {
-  std::string dir = DirOf(path);
-  keyFile = LeaguePathIn(dir, "league.key");
+  std::string dir = RtDirOf(path);
+  keyFile = RtPathJoin(dir, "league.key");
   if (RtPathKindOf(path.c_str()) == kRtPathNone) return true;
   Parse p;
   if (!ParseFile(path, p, fault)) return false;
   auto league = p.sections.find("league");
   if (league == p.sections.end()) return true;
   auto key = league->second.fields.find("key");
-  if (key != league->second.fields.end()) keyFile = LeaguePathIn(dir, key->second.value);
+  if (key != league->second.fields.end()) keyFile = RtPathJoin(dir, key->second.value);
   return true;
 }
 
@@ -117,7 +108,7 @@ bool LeagueConfigRead(const std::string& path, LeagueConfig& c, std::string& fau
   if (!ParseFile(path, p, fault)) return false;
   c = LeagueConfig{};
   c.path = path;
-  c.doorDir = DirOf(path);
+  c.doorDir = RtDirOf(path);
   auto leagueIt = p.sections.find("league");
   if (leagueIt == p.sections.end()) {
     fault = path + ":1: no [league] section";
@@ -153,11 +144,11 @@ bool LeagueConfigRead(const std::string& path, LeagueConfig& c, std::string& fau
   }
   if (!BbsName(bbs->value, c.bbs)) return at(*bbs, "bbs: 1 to 30 printable ASCII characters");
   c.isHub = c.address == c.hub;
-  c.keyFile = LeaguePathIn(c.doorDir, key->value);
+  c.keyFile = RtPathJoin(c.doorDir, key->value);
   c.keyLine = key->line;
-  c.outbound = LeaguePathIn(c.doorDir, outbound->value);
-  c.inbound = LeaguePathIn(c.doorDir, inbound->value);
-  c.spool = LeaguePathIn(c.doorDir, spool->value);
+  c.outbound = RtPathJoin(c.doorDir, outbound->value);
+  c.inbound = RtPathJoin(c.doorDir, inbound->value);
+  c.spool = RtPathJoin(c.doorDir, spool->value);
 
   auto hubKey = league.fields.find("hub_key");
   auto season = league.fields.find("season");

@@ -39,5 +39,3 @@ bool LeagueConfigRead(const std::string& path, LeagueConfig& config, std::string
 // Only the key file's path (for keygen, before the rest can be filled in):
 // the `key` field when the file has one, else league.key beside it.
 bool LeagueConfigKeyFile(const std::string& path, std::string& keyFile, std::string& fault);
-// name inside dir, unless name is absolute.
-std::string LeaguePathIn(const std::string& dir, const std::string& name);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "sys/dir.h"
-#include "sys/wholefile.h"
+#include "sys/path.h"
 
 static constexpr const char* kSuffix = ".tzl";
 static constexpr int kMaxCopy = 99999;
@@ -14,7 +14,7 @@ static bool PlainChar(char c) {
          c == '.';
 }
 
-bool InboundIsPacket(const std::string& fileName, const std::string& prefix, std::string& name, int& copy) {
+bool LeagueInboundIsPacket(const std::string& fileName, const std::string& prefix, std::string& name, int& copy) {
   std::string base = fileName;
   int n = 0;
   size_t dot = base.rfind('.');
@@ -38,28 +38,24 @@ bool InboundIsPacket(const std::string& fileName, const std::string& prefix, std
 struct Scan {
   const std::string* dir;
   const std::string* prefix;
-  std::vector<InboundPacket>* found;
+  std::vector<LeagueInboundPacket>* found;
 };
 
 static void Each(const char* entry, void* context) {
   Scan& scan = *static_cast<Scan*>(context);
-  InboundPacket packet;
-  if (!InboundIsPacket(entry, *scan.prefix, packet.name, packet.copy)) return;
-  packet.path = *scan.dir + "/" + entry;
+  LeagueInboundPacket packet;
+  if (!LeagueInboundIsPacket(entry, *scan.prefix, packet.name, packet.copy)) return;
+  packet.path = RtPathJoin(*scan.dir, entry);
   if (RtPathKindOf(packet.path.c_str()) != kRtPathFile) return;
   scan.found->push_back(packet);
 }
 
-std::vector<InboundPacket> InboundList(const std::string& dir, const std::string& prefix) {
-  std::vector<InboundPacket> found;
+std::vector<LeagueInboundPacket> LeagueInboundList(const std::string& dir, const std::string& prefix) {
+  std::vector<LeagueInboundPacket> found;
   Scan scan{&dir, &prefix, &found};
   RtListDirectory(dir.c_str(), Each, &scan);
-  std::sort(found.begin(), found.end(), [](const InboundPacket& a, const InboundPacket& b) {
+  std::sort(found.begin(), found.end(), [](const LeagueInboundPacket& a, const LeagueInboundPacket& b) {
     return a.name != b.name ? a.name < b.name : a.copy < b.copy;
   });
   return found;
-}
-
-bool InboundRemove(const InboundPacket& packet) {
-  return RtRemoveFile(packet.path.c_str()) || RtPathKindOf(packet.path.c_str()) == kRtPathNone;
 }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-struct InboundPacket {
+struct LeagueInboundPacket {
   std::string path;  // dir/name as found
   std::string name;  // the packet's own name, without the copy number
   int copy = 0;      // 0 for NAME, n for NAME.n
 };
 
 // True when a file of that name in the inbound is one of ours.
-bool InboundIsPacket(const std::string& fileName, const std::string& prefix, std::string& name, int& copy);
+bool LeagueInboundIsPacket(const std::string& fileName, const std::string& prefix, std::string& name, int& copy);
 // The packets in dir, by name and then copy; empty when dir cannot be read.
-std::vector<InboundPacket> InboundList(const std::string& dir, const std::string& prefix);
-// Deletes a packet once merged or quarantined; true when it is gone.
-bool InboundRemove(const InboundPacket& packet);
+std::vector<LeagueInboundPacket> LeagueInboundList(const std::string& dir, const std::string& prefix);

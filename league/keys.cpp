@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sys/dir.h"
+#include "sys/fileops.h"
 #include "sys/textfile.h"
 #include "sys/wholefile.h"
 
@@ -52,7 +53,7 @@ bool LeagueKeyGenerate(const std::string& path, LeagueKeyPair& pair, std::string
   sodium_memzero(seed, sizeof seed);
   std::string text = std::string(kSecretHeading) + "\n" + hex + "\n";
   sodium_memzero(hex, sizeof hex);
-  bool ok = RtCreateNew(path.c_str(), text.data(), text.size(), 0600);
+  bool ok = RtCreateExclusive(path.c_str(), text.data(), text.size(), 0600) == kRtExclusiveMade;
   int error = errno;
   sodium_memzero(text.data(), text.size());
   if (!ok) why = path + ": cannot be made: " + strerror(error);

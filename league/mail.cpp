@@ -7,16 +7,17 @@
 #include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 
-OutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
-  OutboundConfig out;
+LeagueOutboundConfig LeagueMailOutbound(const LeagueConfig& config) {
+  LeagueOutboundConfig out;
   out.dir = config.outbound;
   out.defaultZone = config.address.zone;
   return out;
 }
 
 static std::string MemberDir(const LeagueConfig& config, const LeagueAddress& member) {
-  return LeaguePathIn(config.spool, "to-" + LeagueAddressFileName(member));
+  return RtPathJoin(config.spool, "to-" + LeagueAddressFileName(member));
 }
 
 // A member's own packets, and the hub's bundles, carry their sequence
@@ -39,8 +40,8 @@ static std::string OwnStem(const LeagueConfig& config) {
 static std::string BundleStem(const LeagueConfig& config) { return config.id + "-hub-"; }
 
 bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = LeaguePathIn(config.spool, name);
-  if (!RtMakeDirectories(config.spool.c_str(), 0777) ||
+  std::string path = RtPathJoin(config.spool, name);
+  if (!RtMakeDirectories(config.spool.c_str()) ||
       !RtReplaceWholeDurable(path.c_str(), bytes.data(), bytes.size()))
     return false;
   if (!config.isHub) return true;
@@ -49,8 +50,8 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   bool ok = true;
   std::vector<std::string> made;
   for (const LeagueMemberConfig& m : config.members) {
-    std::string dir = MemberDir(config, m.address), copy = LeaguePathIn(dir, name);
-    ok = RtMakeDirectories(dir.c_str(), 0777) &&
+    std::string dir = MemberDir(config, m.address), copy = RtPathJoin(dir, name);
+    ok = RtMakeDirectories(dir.c_str()) &&
          (RtLinkFile(path.c_str(), copy.c_str()) || RtReplaceWholeDurable(copy.c_str(), bytes.data(), bytes.size())) &&
          RtSyncDirectoryOf(copy.c_str());
     if (!ok) break;
@@ -63,55 +64,60 @@ bool LeagueMailWrite(const LeagueConfig& config, const std::string& name, const 
   return ok;
 }
 
-void LeagueMailWithdraw(const LeagueConfig& config, const OutboundConfig& outbound, const std::string& name) {
+void LeagueMailWithdraw(const LeagueConfig& config, const LeagueOutboundConfig& outbound, const std::string& name) {
   if (!config.isHub) {
-    std::string path = LeaguePathIn(config.spool, name);
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, config.hub, kOutboundNormal));
+    std::string path = RtPathJoin(config.spool, name);
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, config.hub, kLeagueOutboundNormal));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
     return;
   }
   for (const LeagueMemberConfig& m : config.members) {
-    std::string path = LeaguePathIn(MemberDir(config, m.address), name);
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
+    std::string path = RtPathJoin(MemberDir(config, m.address), name);
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold));
     if (std::count(listed.begin(), listed.end(), path) == 0) RtRemoveFile(path.c_str());
   }
 }
 
-static void Note(std::vector<std::string>& notes, OutboundResult result, const std::string& message) {
-  if (result != kOutboundQueued) notes.push_back(message);
+static void Note(std::vector<std::string>& notes, LeagueOutboundResult result, const std::string& message) {
+  if (result != kLeagueOutboundQueued) notes.push_back(message);
 }
 
-bool LeagueMailQueue(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+bool LeagueMailQueue(const LeagueConfig& config, const LeagueOutboundConfig& outbound,
+                     std::vector<std::string>& notes) {
   std::string message;
   if (!config.isHub) {
     std::vector<std::string> own;
-    for (const InboundPacket& p : InboundList(config.spool, OwnStem(config)))
+    for (const LeagueInboundPacket& p : LeagueInboundList(config.spool, OwnStem(config)))
       if (p.copy == 0) own.push_back(p.path);
-    OutboundResult r = kOutboundQueued;
-    if (!own.empty()) r = OutboundAttach(outbound, config.hub, kOutboundNormal, own, message);
+    LeagueOutboundResult r = kLeagueOutboundQueued;
+    if (!own.empty()) r = LeagueOutboundAttach(outbound, config.hub, kLeagueOutboundNormal, own, message);
     Note(notes, r, message);
     // Every pass, even with nothing to send: the hub's bundle is hold mail
     // that comes only on a call, and the mailer's daemon calls on a poll.
     // A node held busy now is in a call already.
-    if (r != kOutboundBusy) Note(notes, OutboundPoll(outbound, config.hub, message), message);
-    return r != kOutboundFailed;
+    if (r != kLeagueOutboundBusy) Note(notes, LeagueOutboundPoll(outbound, config.hub, message), message);
+    return r != kLeagueOutboundFailed;
   }
   bool ok = true;
   for (const LeagueMemberConfig& m : config.members) {
-    std::vector<std::string> listed = OutboundListed(OutboundFlowPath(outbound, m.address, kOutboundHold));
-    std::vector<InboundPacket> bundles = InboundList(MemberDir(config, m.address), BundleStem(config));
-    const InboundPacket* newest = nullptr;
-    for (const InboundPacket& b : bundles)
+    std::vector<std::string> listed =
+        LeagueOutboundListed(LeagueOutboundFlowPath(outbound, m.address, kLeagueOutboundHold));
+    std::vector<LeagueInboundPacket> bundles = LeagueInboundList(MemberDir(config, m.address), BundleStem(config));
+    const LeagueInboundPacket* newest = nullptr;
+    for (const LeagueInboundPacket& b : bundles)
       if (b.copy == 0 && (!newest || SequenceOf(b.name) > SequenceOf(newest->name))) newest = &b;
     if (!newest) continue;
     // Already queued and alone: nothing to change, no lock to take.
     if (bundles.size() == 1 && !listed.empty() && std::count(listed.begin(), listed.end(), newest->path) > 0) continue;
-    OutboundResult r = OutboundReplace(outbound, m.address, kOutboundHold, newest->path, BundleStem(config), message);
+    LeagueOutboundResult r =
+        LeagueOutboundReplace(outbound, m.address, kLeagueOutboundHold, newest->path, BundleStem(config), message);
     Note(notes, r, message);
-    ok = ok && r != kOutboundFailed;
-    if (r != kOutboundQueued) continue;
+    ok = ok && r != kLeagueOutboundFailed;
+    if (r != kLeagueOutboundQueued) continue;
     // Older ones that a busy pass left unqueued: no flow file names them.
-    for (const InboundPacket& b : bundles)
+    for (const LeagueInboundPacket& b : bundles)
       if (&b != newest) RtRemoveFile(b.path.c_str());
   }
   return ok;
@@ -149,18 +155,19 @@ static std::vector<std::string> Entries(const std::string& dir) {
   return names;
 }
 
-void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound, std::vector<std::string>& notes) {
+void LeagueMailForget(const LeagueConfig& config, const LeagueOutboundConfig& outbound,
+                      std::vector<std::string>& notes) {
   if (!config.isHub) return;
   for (const std::string& entry : Entries(config.spool)) {
     LeagueAddress node;
     if (entry.rfind("to-", 0) != 0 || !AddressOfFileName(entry.substr(3), node)) continue;
     bool member = false;
     for (const LeagueMemberConfig& m : config.members) member = member || m.address == node;
-    std::string dir = LeaguePathIn(config.spool, entry);
+    std::string dir = RtPathJoin(config.spool, entry);
     if (member || RtPathKindOf(dir.c_str()) != kRtPathDirectory) continue;
     std::string message;
-    OutboundResult r = OutboundWithdraw(outbound, node, kOutboundHold, dir, message);
-    if (r != kOutboundQueued) {
+    LeagueOutboundResult r = LeagueOutboundWithdraw(outbound, node, kLeagueOutboundHold, dir, message);
+    if (r != kLeagueOutboundQueued) {
       notes.push_back(message);
       continue;
     }
@@ -170,8 +177,8 @@ void LeagueMailForget(const LeagueConfig& config, const OutboundConfig& outbound
       int copy = 0;
       bool temp = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 &&
                   name.rfind(BundleStem(config), 0) == 0;
-      if (temp || InboundIsPacket(name, BundleStem(config), packet, copy))
-        RtRemoveFile(LeaguePathIn(dir, name).c_str());
+      if (temp || LeagueInboundIsPacket(name, BundleStem(config), packet, copy))
+        RtRemoveFile(RtPathJoin(dir, name).c_str());
     }
     if (!RtRemoveDirectory(dir.c_str())) notes.push_back(dir + ": left, since it holds files the league did not make");
   }

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "league/run.h"
-#include "league/trust.h"
+#include "league/commands.h"
 
 // To stderr with code 2 for a command line not understood; --help asks
 // for it on stdout.

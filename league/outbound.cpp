@@ -10,6 +10,7 @@
 #include "sys/os.h"
 #include "sys/outfile.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 
 static std::string Hex(int value, int digits) {
   char buf[16];
@@ -17,41 +18,33 @@ static std::string Hex(int value, int digits) {
   return buf;
 }
 
-static std::string ZoneDir(const OutboundConfig& config, int zone) {
+static std::string ZoneDir(const LeagueOutboundConfig& config, int zone) {
   if (zone == config.defaultZone) return config.dir;
   return config.dir + "." + Hex(zone, zone > 0xfff ? 4 : 3);
 }
 
-std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node) {
-  std::string base = ZoneDir(config, node.zone) + "/" + Hex(node.net, 4) + Hex(node.node, 4);
-  if (node.point != 0) base += ".pnt/" + Hex(node.point, 8);
+// The node's files without extension.
+static std::string NodeBase(const LeagueOutboundConfig& config, const LeagueAddress& node) {
+  std::string base = RtPathJoin(ZoneDir(config, node.zone), Hex(node.net, 4) + Hex(node.node, 4));
+  if (node.point != 0) base = RtPathJoin(base + ".pnt", Hex(node.point, 8));
   return base;
 }
 
-std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour) {
+std::string LeagueOutboundFlowPath(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                   LeagueOutboundFlavour flavour) {
   switch (flavour) {
-    case kOutboundHold:
-      return OutboundNodeBase(config, node) + ".hlo";
-    case kOutboundCrash:
-      return OutboundNodeBase(config, node) + ".clo";
-    case kOutboundNormal:
+    case kLeagueOutboundHold:
+      return NodeBase(config, node) + ".hlo";
+    case kLeagueOutboundCrash:
+      return NodeBase(config, node) + ".clo";
+    case kLeagueOutboundNormal:
       break;
   }
-  return OutboundNodeBase(config, node) + ".flo";
+  return NodeBase(config, node) + ".flo";
 }
 
-std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node) {
-  return OutboundNodeBase(config, node) + ".bsy";
-}
-
-static std::string DirOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-static std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string LeagueOutboundBusyPath(const LeagueOutboundConfig& config, const LeagueAddress& node) {
+  return NodeBase(config, node) + ".bsy";
 }
 
 static std::string ReadAll(const std::string& path) {
@@ -90,7 +83,7 @@ static std::vector<std::string> ListedIn(const std::string& flowText) {
   return listed;
 }
 
-std::vector<std::string> OutboundListed(const std::string& flowPath) { return ListedIn(ReadAll(flowPath)); }
+std::vector<std::string> LeagueOutboundListed(const std::string& flowPath) { return ListedIn(ReadAll(flowPath)); }
 
 // ---- the node's .bsy
 
@@ -132,21 +125,21 @@ static bool TakeStale(const std::string& busy, int staleSeconds, const std::stri
   return RtRemoveFile(aside.c_str());
 }
 
-static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
-  std::string busy = OutboundBusyPath(config, node);
-  if (!RtMakeDirectories(DirOf(busy).c_str(), 0777)) {
-    message = "cannot make the outbound directory " + DirOf(busy);
-    return kOutboundFailed;
+static LeagueOutboundResult Lock(const LeagueOutboundConfig& config, const LeagueAddress& node, std::string& message) {
+  std::string busy = LeagueOutboundBusyPath(config, node);
+  if (!RtMakeDirectories(RtDirOf(busy).c_str())) {
+    message = "cannot make the outbound directory " + RtDirOf(busy);
+    return kLeagueOutboundFailed;
   }
   std::string pid = BusyText(OsProcessId());
   int64_t deadline = OsMonotonicMs() + config.waitMs;
   for (;;) {
-    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size())) {
+    switch (RtCreateExclusive(busy.c_str(), pid.data(), pid.size(), 0666)) {
       case kRtExclusiveMade:
-        return kOutboundQueued;
+        return kLeagueOutboundQueued;
       case kRtExclusiveFailed:
         message = "cannot create " + busy;
-        return kOutboundFailed;
+        return kLeagueOutboundFailed;
       case kRtExclusiveExists:
         break;
     }
@@ -157,16 +150,16 @@ static OutboundResult Lock(const OutboundConfig& config, const LeagueAddress& no
     int64_t age = RtFileAgeSeconds(busy.c_str());
     if (age >= config.staleSeconds && TakeStale(busy, config.staleSeconds, "")) continue;
     if (OsMonotonicMs() >= deadline) {
-      message = LeagueAddressText(node) + " is busy (" + busy + " held for over " + std::to_string(config.waitMs / 1000) +
-                " s): the packet stays in the spool for the next pass";
-      return kOutboundBusy;
+      message = LeagueAddressText(node) + " is busy (" + busy + " held for over " +
+                std::to_string(config.waitMs / 1000) + " s): the packet stays in the spool for the next pass";
+      return kLeagueOutboundBusy;
     }
     OsSleep(config.pollMs);
   }
 }
 
-static void Unlock(const OutboundConfig& config, const LeagueAddress& node) {
-  RtRemoveFile(OutboundBusyPath(config, node).c_str());
+static void Unlock(const LeagueOutboundConfig& config, const LeagueAddress& node) {
+  RtRemoveFile(LeagueOutboundBusyPath(config, node).c_str());
 }
 
 // Appends the lines in one write, after a line end if the file (read as
@@ -190,40 +183,44 @@ static std::string LinesFor(const std::vector<std::string>& files, const std::ve
   return lines;
 }
 
-OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                              const std::vector<std::string>& files, std::string& message) {
-  OutboundResult locked = Lock(config, node, message);
-  if (locked != kOutboundQueued) return locked;
-  std::string flow = OutboundFlowPath(config, node, flavour);
+LeagueOutboundResult LeagueOutboundAttach(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                          LeagueOutboundFlavour flavour, const std::vector<std::string>& files,
+                                          std::string& message) {
+  LeagueOutboundResult locked = Lock(config, node, message);
+  if (locked != kLeagueOutboundQueued) return locked;
+  std::string flow = LeagueOutboundFlowPath(config, node, flavour);
   std::string old = ReadAll(flow);
   bool ok = AppendLines(flow, old, LinesFor(files, ListedIn(old)));
   Unlock(config, node);
   if (!ok) message = "cannot append to " + flow;
-  return ok ? kOutboundQueued : kOutboundFailed;
+  return ok ? kLeagueOutboundQueued : kLeagueOutboundFailed;
 }
 
-OutboundResult OutboundPoll(const OutboundConfig& config, const LeagueAddress& node, std::string& message) {
-  OutboundResult locked = Lock(config, node, message);
-  if (locked != kOutboundQueued) return locked;
-  std::string flow = OutboundFlowPath(config, node, kOutboundCrash);
+LeagueOutboundResult LeagueOutboundPoll(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                        std::string& message) {
+  LeagueOutboundResult locked = Lock(config, node, message);
+  if (locked != kLeagueOutboundQueued) return locked;
+  std::string flow = LeagueOutboundFlowPath(config, node, kLeagueOutboundCrash);
   bool ok = RtAppend(flow.c_str(), "", 0);
   Unlock(config, node);
   if (!ok) message = "cannot make the poll " + flow;
-  return ok ? kOutboundQueued : kOutboundFailed;
+  return ok ? kLeagueOutboundQueued : kLeagueOutboundFailed;
 }
 
-OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                               const std::string& file, const std::string& samePrefix, std::string& message) {
-  OutboundResult locked = Lock(config, node, message);
-  if (locked != kOutboundQueued) return locked;
-  std::string flow = OutboundFlowPath(config, node, flavour);
+LeagueOutboundResult LeagueOutboundReplace(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                           LeagueOutboundFlavour flavour, const std::string& file,
+                                           const std::string& samePrefix, std::string& message) {
+  LeagueOutboundResult locked = Lock(config, node, message);
+  if (locked != kLeagueOutboundQueued) return locked;
+  std::string flow = LeagueOutboundFlowPath(config, node, flavour);
   std::string kept;
   std::vector<std::string> keptPaths;
   bool dropped = false;
   std::string old = ReadAll(flow);
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
-    bool older = !samePrefix.empty() && path != file && DirOf(path) == DirOf(file) && NameOf(path).rfind(samePrefix, 0) == 0;
+    bool older =
+        !samePrefix.empty() && path != file && RtDirOf(path) == RtDirOf(file) && RtBaseName(path).rfind(samePrefix, 0) == 0;
     if (older) {
       RtRemoveFile(path.c_str());
       dropped = true;
@@ -242,20 +239,21 @@ OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress
   }
   Unlock(config, node);
   if (!ok) message = "cannot write " + flow;
-  return ok ? kOutboundQueued : kOutboundFailed;
+  return ok ? kLeagueOutboundQueued : kLeagueOutboundFailed;
 }
 
-OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                                const std::string& dir, std::string& message) {
-  std::string flow = OutboundFlowPath(config, node, flavour);
-  if (RtPathKindOf(flow.c_str()) == kRtPathNone) return kOutboundQueued;
-  OutboundResult locked = Lock(config, node, message);
-  if (locked != kOutboundQueued) return locked;
+LeagueOutboundResult LeagueOutboundWithdraw(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                            LeagueOutboundFlavour flavour, const std::string& dir,
+                                            std::string& message) {
+  std::string flow = LeagueOutboundFlowPath(config, node, flavour);
+  if (RtPathKindOf(flow.c_str()) == kRtPathNone) return kLeagueOutboundQueued;
+  LeagueOutboundResult locked = Lock(config, node, message);
+  if (locked != kLeagueOutboundQueued) return locked;
   std::string kept, old = ReadAll(flow);
   bool dropped = false, others = false;
   for (const std::string& line : Lines(old)) {
     std::string path = ListedPath(line);
-    if (!path.empty() && DirOf(path) == dir) {
+    if (!path.empty() && RtDirOf(path) == dir) {
       dropped = true;
       continue;
     }
@@ -270,5 +268,5 @@ OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddres
   }
   Unlock(config, node);
   if (!ok) message = "cannot write " + flow;
-  return ok ? kOutboundQueued : kOutboundFailed;
+  return ok ? kLeagueOutboundQueued : kLeagueOutboundFailed;
 }

@@ -16,13 +16,13 @@
 
 #include "league/address.h"
 
-enum OutboundFlavour {
-  kOutboundNormal,  // .flo: sent on the next call
-  kOutboundHold,    // .hlo: sent only when that node calls in
-  kOutboundCrash,   // .clo: the mailer calls that node on its next scan
+enum LeagueOutboundFlavour {
+  kLeagueOutboundNormal,  // .flo: sent on the next call
+  kLeagueOutboundHold,    // .hlo: sent only when that node calls in
+  kLeagueOutboundCrash,   // .clo: the mailer calls that node on its next scan
 };
 
-struct OutboundConfig {
+struct LeagueOutboundConfig {
   std::string dir;       // the default zone's outbound
   int defaultZone = 0;   // the zone whose outbound is dir itself
   int staleSeconds = 300;  // a .bsy this old was left by a crash
@@ -30,43 +30,47 @@ struct OutboundConfig {
   int pollMs = 200;      // how often it is looked at meanwhile
 };
 
-// The node's files without extension, e.g. <dir>.04d/00010002 or
-// <dir>/00010002.pnt/00000003.
-std::string OutboundNodeBase(const OutboundConfig& config, const LeagueAddress& node);
-std::string OutboundFlowPath(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour);
-std::string OutboundBusyPath(const OutboundConfig& config, const LeagueAddress& node);
+// A node's flow file and its .bsy: e.g. <dir>.04d/00010002.hlo, or
+// <dir>/00010002.pnt/00000003.bsy for a point.
+std::string LeagueOutboundFlowPath(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                   LeagueOutboundFlavour flavour);
+std::string LeagueOutboundBusyPath(const LeagueOutboundConfig& config, const LeagueAddress& node);
 
-enum OutboundResult {
-  kOutboundQueued,  // every file is listed in the flow file
-  kOutboundBusy,    // the .bsy stayed held: nothing changed, try next pass
-  kOutboundFailed,  // a directory or file could not be made or written
+enum LeagueOutboundResult {
+  kLeagueOutboundQueued,  // every file is listed in the flow file
+  kLeagueOutboundBusy,    // the .bsy stayed held: nothing changed, try next pass
+  kLeagueOutboundFailed,  // a directory or file could not be made or written
 };
 
 // The full paths listed in a flow file, without their prefix character;
 // empty when there is none. Read without the lock: a snapshot.
-std::vector<std::string> OutboundListed(const std::string& flowPath);
+std::vector<std::string> LeagueOutboundListed(const std::string& flowPath);
 
 // Appends "^<path>" for each file not listed yet, holding the node's
-// .bsy. Files must be full paths. On any result but kOutboundQueued,
+// .bsy. Files must be full paths. On any result but kLeagueOutboundQueued,
 // message says what happened in one line.
-OutboundResult OutboundAttach(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                              const std::vector<std::string>& files, std::string& message);
+LeagueOutboundResult LeagueOutboundAttach(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                          LeagueOutboundFlavour flavour, const std::vector<std::string>& files,
+                                          std::string& message);
 
 // Asks the mailer to call the node on its next scan, as `binkd -P` does:
 // an empty crash flow file (one already there is left as it is), made
 // under the node's .bsy. The mailer removes it after the call, and takes
 // whatever that node holds for us on it.
-OutboundResult OutboundPoll(const OutboundConfig& config, const LeagueAddress& node, std::string& message);
+LeagueOutboundResult LeagueOutboundPoll(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                        std::string& message);
 
 // Queues file for the node and, under the same lock, drops every older
 // file listed there that sits in the same directory and whose name starts
 // with samePrefix (never empty): the file is deleted and its line removed. So a node
 // that never calls has one bundle waiting, not one per pass.
-OutboundResult OutboundReplace(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                               const std::string& file, const std::string& samePrefix, std::string& message);
+LeagueOutboundResult LeagueOutboundReplace(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                           LeagueOutboundFlavour flavour, const std::string& file,
+                                           const std::string& samePrefix, std::string& message);
 
 // Drops every line whose file sits in dir (the files themselves are left
 // to the caller), holding the node's .bsy; a flow file left empty is
 // removed. Queued: nothing of dir is listed any more.
-OutboundResult OutboundWithdraw(const OutboundConfig& config, const LeagueAddress& node, OutboundFlavour flavour,
-                                const std::string& dir, std::string& message);
+LeagueOutboundResult LeagueOutboundWithdraw(const LeagueOutboundConfig& config, const LeagueAddress& node,
+                                            LeagueOutboundFlavour flavour, const std::string& dir,
+                                            std::string& message);

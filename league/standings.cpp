@@ -7,6 +7,7 @@
 #include "league/config.h"
 #include "league/screen.h"
 #include "sys/wholefile.h"
+#include "sys/path.h"
 #include "text/sauce.h"
 #include "tools/bulletin.h"
 
@@ -106,28 +107,22 @@ static std::string Html(const LeagueStandings& s, const ConsoleSnapshot& shot) {
   return out + "</table>\n" + ConsoleHtmlPageEnd();
 }
 
-std::string LeagueStandingsAns(const LeagueStandings& s, const std::string& dir) {
+void LeagueStandingsRender(const LeagueStandings& s, const std::string& dir, LeagueStandingsFiles& files) {
   ConsoleSnapshot shot;
   Picture(s, dir, shot);
-  return Ans(s, shot);
-}
-
-std::string LeagueStandingsHtml(const LeagueStandings& s, const std::string& dir) {
-  ConsoleSnapshot shot;
-  Picture(s, dir, shot);
-  return Html(s, shot);
+  files = LeagueStandingsFiles{Ans(s, shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
 }
 
 bool LeagueStandingsWriteAll(const LeagueStandings& s, const std::string& dir) {
-  ConsoleSnapshot shot;
-  Picture(s, dir, shot);
-  const std::string bytes[] = {Ans(s, shot), LeagueStandingsText(s), Html(s, shot), LeagueTableData(s)};
+  LeagueStandingsFiles files;
+  LeagueStandingsRender(s, dir, files);
+  const std::string* const bytes[] = {&files.ans, &files.text, &files.html, &files.data};
   const char* const names[] = {kLeagueAns, kLeagueText, kLeagueHtml, kLeagueDataFile};
   std::string paths[4];
   RtWholeFile set[4];
   for (int i = 0; i < 4; i++) {
-    paths[i] = LeaguePathIn(dir, names[i]);
-    set[i] = RtWholeFile{paths[i].c_str(), bytes[i].data(), bytes[i].size()};
+    paths[i] = RtPathJoin(dir, names[i]);
+    set[i] = RtWholeFile{paths[i].c_str(), bytes[i]->data(), bytes[i]->size()};
   }
   return RtReplaceWholeSet(set, 4);
 }

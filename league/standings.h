@@ -21,11 +21,16 @@ constexpr const char* kLeagueAns = "Tazvik-league.ans";
 constexpr const char* kLeagueText = "Tazvik-league.txt";
 constexpr const char* kLeagueHtml = "Tazvik-league.html";
 
+// The four files' bytes, in the order they are replaced.
+struct LeagueStandingsFiles {
+  std::string ans, text, html, data;
+};
+
 void LeagueStandingsCompute(const LeagueState& state, LeagueStandings& standings);
 std::string LeagueStandingsText(const LeagueStandings& standings);
-// The .ans and .html, drawn over dir's "Tazvik.Lea".
-std::string LeagueStandingsAns(const LeagueStandings& standings, const std::string& dir);
-std::string LeagueStandingsHtml(const LeagueStandings& standings, const std::string& dir);
+// The four as they would be written into dir, the .ans and .html drawn
+// over dir's "Tazvik.Lea".
+void LeagueStandingsRender(const LeagueStandings& standings, const std::string& dir, LeagueStandingsFiles& files);
 // All four into dir as one set; false when they could not be written
 // (then all four are as they were, but for a failed rename).
 bool LeagueStandingsWriteAll(const LeagueStandings& standings, const std::string& dir);

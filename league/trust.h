@@ -1,32 +1,34 @@
-// What a BBS has come to trust, kept between passes in league-state/keys.ini:
-// every key it has taken for an address and the highest sequence taken
-// under it (LeagueState's pins). No bundle changes a pin; the sysop does,
-// with `tazvik-league trust`, after checking the new key with that BBS's
-// sysop. `tazvik-league resume` gives a hub whose league-state was lost
-// its last bundle back (a member keeps it), so its sequences go on above
-// what the members took instead of waiting for its clock to catch up.
+// The sysop's word on the league's state. No bundle changes a pin
+// (league/pins.h); the sysop does, with `tazvik-league trust`, after
+// checking the new key with that BBS's sysop. `tazvik-league resume`
+// gives a hub whose league-state was lost its last bundle back (a member
+// keeps it), so its sequences go on above what the members took instead
+// of waiting for its clock to catch up. Both change the state under the
+// league's lock (league/kept.h); each fault is one line.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "league/config.h"
+#include "league/keys.h"
 #include "league/merge.h"
 
-// Shared with the pass: its state folder and the lock it holds.
-constexpr char kLeagueStateDir[] = "league-state";
-constexpr char kLeagueLockName[] = "Tazvik-league.lck";
-constexpr char kLeaguePinsFile[] = "keys.ini";
-constexpr char kLeagueBundleFile[] = "bundle.tzl";  // the last bundle sent (hub) or taken (member)
+enum LeagueTrustChange {
+  kLeagueTrustNew,       // no key was pinned for the address
+  kLeagueTrustSame,      // the key pinned already
+  kLeagueTrustReplaced,  // another key was pinned: before holds it
+};
 
-// Adds the pins kept in path to state's (a missing file holds none);
-// false with the one-line fault when the file is not one of ours.
-bool LeaguePinsRead(const std::string& path, LeagueState& state, std::string& fault);
-// Replaces path with state's pins, synced to disk: a pin lost in a crash
-// would let the next bundle swap that key.
-bool LeaguePinsWrite(const std::string& path, const LeagueState& state);
-
-// The commands' configuration (libsodium started, league.ini read); false
-// after printing why.
-bool LeagueCommandConfig(const std::string& configPath, LeagueConfig& config);
-// The commands; each returns the exit code and prints its own lines.
-int LeagueCommandTrust(const std::string& configPath, const std::string& address, const std::string& key);
-int LeagueCommandResume(const std::string& configPath, const std::string& bundleFile);
+// The sysop's word on a member's key, kept: address's key is key from now
+// on, its sequences start afresh. False with fault on the hub (its
+// members' keys are league.ini's), for this BBS or its hub, and when the
+// pins cannot be read or written.
+bool LeagueTrustKey(const LeagueConfig& config, const LeagueAddress& address, const uint8_t key[kLeagueKeyBytes],
+                    LeagueTrustChange& change, uint8_t before[kLeagueKeyBytes], std::string& fault);
+// The hub takes back a bundle it signed itself (bundleFile, a member's
+// league-state/bundle.tzl) as its last one sent, unless the one it keeps
+// is not older. taken says which; sequence is the one the hub now goes on
+// above. False with fault when the file cannot be read, is not such a
+// bundle, or cannot be kept.
+bool LeagueTrustResume(const LeagueConfig& config, const LeagueKeyPair& key, const std::string& bundleFile,
+                       bool& taken, uint64_t& sequence, std::string& fault);

@@ -52,8 +52,9 @@ for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace li
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 # The sysop's recipes run as written: inetd with telnetd, and socat;
-# ansilove reads the SAUCE record of the .ans bulletins.
-for p in inetutils-inetd inetutils-telnetd socat ansilove; do
+# ansilove reads the SAUCE record of the .ans bulletins; asciinema plays
+# the casts of recorded games.
+for p in inetutils-inetd inetutils-telnetd socat ansilove asciinema; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 if [ "${TAZVIK_BENCH_DEPS:-0}" = 1 ]; then

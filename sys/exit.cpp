@@ -14,44 +14,52 @@
 #include "sys/decimal.h"
 
 constexpr int kMaxExitProcs = 16;
-static void (*gExitProcs[kMaxExitProcs])();
-static int gExitProcCount = 0;
-static std::atomic<bool> gExiting{false};
-static std::atomic<int> gEndCode{0};
-static std::atomic<bool> gEndFatal{false};
-static char gEndReason[300];  // written once, by the thread that ends
+// The main thread adds and removes procedures; the one thread that ends
+// the program writes the end's facts and runs them, and they read the
+// facts. The flags are lock-free atomics, since an end may begin on
+// either thread (the reader's, when memory runs out) while the other
+// asks whether one has.
+struct ExitState {
+  void (*procs[kMaxExitProcs])() = {};
+  int procCount = 0;
+  std::atomic<bool> exiting{false};
+  std::atomic<int> endCode{0};
+  std::atomic<bool> endFatal{false};
+  char endReason[300] = {};  // written once, by the thread that ends
+};
+static ExitState E;
 
 void RtAddExitProc(void (*proc)()) {
-  if (gExitProcCount < kMaxExitProcs) gExitProcs[gExitProcCount++] = proc;
+  if (E.procCount < kMaxExitProcs) E.procs[E.procCount++] = proc;
 }
 
 void RtRemoveExitProc(void (*proc)()) {
-  for (int i = gExitProcCount - 1; i >= 0; i--) {
-    if (gExitProcs[i] != proc) continue;
-    for (int j = i; j + 1 < gExitProcCount; j++) gExitProcs[j] = gExitProcs[j + 1];
-    gExitProcCount--;
+  for (int i = E.procCount - 1; i >= 0; i--) {
+    if (E.procs[i] != proc) continue;
+    for (int j = i; j + 1 < E.procCount; j++) E.procs[j] = E.procs[j + 1];
+    E.procCount--;
     return;
   }
 }
 
-bool RtExiting() { return gExiting.load(); }
+bool RtExiting() { return E.exiting.load(); }
 
-int RtEndCode() { return gEndCode.load(); }
+int RtEndCode() { return E.endCode.load(); }
 
-bool RtEndFatal() { return gEndFatal.load(); }
+bool RtEndFatal() { return E.endFatal.load(); }
 
-const char* RtEndReason() { return gEndReason; }
+const char* RtEndReason() { return E.endReason; }
 
 static void RunExitProcs() {
-  while (gExitProcCount > 0) {
-    void (*proc)() = gExitProcs[--gExitProcCount];
+  while (E.procCount > 0) {
+    void (*proc)() = E.procs[--E.procCount];
     proc();
   }
 }
 
 void RtExit(int code) {
-  gExiting.store(true);
-  gEndCode.store(code);
+  E.exiting.store(true);
+  E.endCode.store(code);
   RunExitProcs();
   _exit(code);
 }
@@ -81,9 +89,9 @@ static const char* OwnErrorText(int code) {
 }
 
 [[noreturn]] static void EndFatal(int code) {
-  gExiting.store(true);
-  gEndCode.store(code);
-  gEndFatal.store(true);
+  E.exiting.store(true);
+  E.endCode.store(code);
+  E.endFatal.store(true);
   RunExitProcs();
   char line[40] = "Runtime error ";
   int len = static_cast<int>(strlen(line));
@@ -91,19 +99,19 @@ static const char* OwnErrorText(int code) {
   line[len++] = '\r';
   line[len++] = '\n';
   Report(1, line, static_cast<size_t>(len));
-  char why[sizeof gEndReason + 80];
-  int n = snprintf(why, sizeof why, "%s: runtime error %d: %s\n", program_invocation_short_name, code, gEndReason);
+  char why[sizeof E.endReason + 80];
+  int n = snprintf(why, sizeof why, "%s: runtime error %d: %s\n", program_invocation_short_name, code, E.endReason);
   if (n > 0) Report(2, why, static_cast<size_t>(n) < sizeof why ? static_cast<size_t>(n) : sizeof why - 1);
   _exit(code & 0xFF);
 }
 
 void RtFatal(int code) {
-  snprintf(gEndReason, sizeof gEndReason, "%s", OwnErrorText(code));
+  snprintf(E.endReason, sizeof E.endReason, "%s", OwnErrorText(code));
   EndFatal(code);
 }
 
 void RtFatalOn(int code, const char* action, const char* name) {
-  snprintf(gEndReason, sizeof gEndReason, "cannot %s %s: %s", action, name, OwnErrorText(code));
+  snprintf(E.endReason, sizeof E.endReason, "cannot %s %s: %s", action, name, OwnErrorText(code));
   EndFatal(code);
 }
 
@@ -112,9 +120,9 @@ static void OnNoMemory() { RtFatal(kRtErrorNoMemory); }
 void RtInstallNewHandler() { std::set_new_handler(OnNoMemory); }
 
 void RtResetForTest() {
-  gExitProcCount = 0;
-  gExiting.store(false);
-  gEndCode.store(0);
-  gEndFatal.store(false);
-  gEndReason[0] = 0;
+  E.procCount = 0;
+  E.exiting.store(false);
+  E.endCode.store(0);
+  E.endFatal.store(false);
+  E.endReason[0] = 0;
 }

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "sys/files.h"
-#include "sys/os.h"
+#include "sys/signals.h"
 
 // Waits for the lock; false when the file system offers none. A
 // termination signal ends the program from this wait.

@@ -19,55 +19,75 @@
 #include <unistd.h>
 
 #include "sys/decimal.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 
+// ============================================================ state
+
+// How bytes reach one connection without blocking on it.
+enum SendKind { kSendSocket, kSendOwnTerminal, kSendPolled };
+struct SendRoute {
+  int fd = -1;
+  SendKind kind = kSendPolled;
+  int own = -1;  // our non-blocking descriptor on the caller's terminal
+};
+
+// The idle hook is set and run by the main thread only (the reader's
+// sleeps skip it: tRole). The manual clock is read on every thread, hence
+// the atomics; the one thread that turned it on moves it by its waits,
+// and any thread may move it by OsClockAdvance. The route belongs to
+// OsSend, which is called by one thread at a time.
+struct OsState {
+  void (*idleHook)() = nullptr;
+  int idleAgainMs = -1;  // asked for by the hook while it ran; -1: nothing
+  std::atomic<bool> manual{false};
+  std::atomic<int64_t> manualNowMs{0};  // milliseconds since 1970, UTC
+  SendRoute route;
+};
+static OsState S;
+
+// What this thread's waits do: run the idle hook (the thread that set it,
+// which draws), and move the manual clock (the thread that turned it on).
+struct OsThreadRole {
+  bool idleOwner = false;
+  bool manualOwner = false;
+};
+static thread_local OsThreadRole tRole;
 
 // ============================================================ idle and time
 
-static void (*gIdleHook)() = nullptr;
-// The hook draws for the thread that installed it; the reader thread's
-// sleeps must not touch the display.
-static thread_local bool tIdleOwner = false;
-
 void OsSetIdleHook(void (*hook)()) {
-  gIdleHook = hook;
-  tIdleOwner = true;
+  S.idleHook = hook;
+  tRole.idleOwner = true;
 }
 
-static int gIdleAgainMs = -1;
-
 int OsIdle() {
-  if (!tIdleOwner || !gIdleHook) return -1;
-  gIdleAgainMs = -1;
-  gIdleHook();
-  return gIdleAgainMs;
+  if (!tRole.idleOwner || !S.idleHook) return -1;
+  S.idleAgainMs = -1;
+  S.idleHook();
+  return S.idleAgainMs;
 }
 
 void OsIdleAgainIn(int ms) {
-  if (gIdleAgainMs < 0 || ms < gIdleAgainMs) gIdleAgainMs = ms;
+  if (S.idleAgainMs < 0 || ms < S.idleAgainMs) S.idleAgainMs = ms;
 }
 
-// The tests' manual clock; gManual is read on every thread.
-static std::atomic<bool> gManual{false};
-static std::atomic<int64_t> gManualNowMs{0};
-// Waits on this thread move the manual clock instead of waiting.
-static thread_local bool tManualOwner = false;
-
-void OsClockUseManual(int64_t startMs) {
-  gManualNowMs.store(startMs);
-  tManualOwner = true;
-  gManual.store(true);
+void OsClockUseManual(int64_t unixMs) {
+  S.manualNowMs.store(unixMs);
+  tRole.manualOwner = true;
+  S.manual.store(true);
 }
 
 void OsClockUseReal() {
-  gManual.store(false);
-  tManualOwner = false;
+  S.manual.store(false);
+  tRole.manualOwner = false;
 }
 
 void OsClockAdvance(int64_t ms) {
-  if (ms > 0) gManualNowMs.fetch_add(ms);
+  if (ms > 0) S.manualNowMs.fetch_add(ms);
 }
 
-static bool WaitsAreManual() { return tManualOwner && gManual.load(); }
+static bool WaitsAreManual() { return tRole.manualOwner && S.manual.load(); }
 
 // poll(), on the main thread woken by a termination signal as well, which
 // then ends the program. Restarted after other interruptions.
@@ -113,25 +133,37 @@ void OsSleep(int32_t ms) {
 }
 
 int64_t OsMonotonicMs() {
-  if (gManual.load()) return gManualNowMs.load();
+  if (S.manual.load()) return S.manualNowMs.load();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
-  if (gManual.load()) {
-    int64_t ms = gManualNowMs.load() % 86400000;
-    hours = static_cast<int>(ms / 3600000);
-    minutes = static_cast<int>(ms / 60000 % 60);
-    seconds = static_cast<int>(ms / 1000 % 60);
-    hundredths = static_cast<int>(ms / 10 % 100);
-    return;
-  }
+// The wall clock: the real one, or the manual one (its local time is UTC).
+static timespec WallNow(bool& manual) {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  manual = S.manual.load();
+  if (manual) {
+    int64_t ms = S.manualNowMs.load();
+    now.tv_sec = static_cast<time_t>(ms / 1000);
+    now.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  } else {
+    clock_gettime(CLOCK_REALTIME, &now);
+  }
+  return now;
+}
+
+static tm LocalOf(const timespec& now, bool manual) {
   tm local{};
-  localtime_r(&now.tv_sec, &local);
+  bool known = manual ? gmtime_r(&now.tv_sec, &local) != nullptr : localtime_r(&now.tv_sec, &local) != nullptr;
+  if (!known) local = tm{};
+  return local;
+}
+
+void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
+  bool manual;
+  timespec now = WallNow(manual);
+  tm local = LocalOf(now, manual);
   hours = local.tm_hour;
   minutes = local.tm_min;
   seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // leap second
@@ -139,9 +171,8 @@ void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths) {
 }
 
 int64_t OsUnixTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int64_t>(now.tv_sec);
+  bool manual;
+  return static_cast<int64_t>(WallNow(manual).tv_sec);
 }
 
 static void Stamp(const tm& t, char out[20]) {
@@ -155,18 +186,9 @@ static void Stamp(const tm& t, char out[20]) {
 }
 
 void OsLocalStamp(char out[20]) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  Stamp(local, out);
-}
-
-void OsUtcStamp(int64_t seconds, char out[20]) {
-  time_t t = static_cast<time_t>(seconds);
-  tm utc{};
-  if (gmtime_r(&t, &utc) == nullptr) utc = tm{};
-  Stamp(utc, out);
+  bool manual;
+  timespec now = WallNow(manual);
+  Stamp(LocalOf(now, manual), out);
 }
 
 int OsProcessId() { return static_cast<int>(getpid()); }
@@ -210,14 +232,6 @@ void OsWriteAll(int fd, const uint8_t* bytes, size_t count) {
   }
 }
 
-// How bytes reach one connection without blocking on it.
-enum SendKind { kSendSocket, kSendOwnTerminal, kSendPolled };
-struct SendRoute {
-  int fd = -1;
-  SendKind kind = kSendPolled;
-  int own = -1;  // our non-blocking descriptor on the caller's terminal
-};
-static SendRoute gRoute;
 
 // A second, non-blocking open of the terminal behind fd: the BBS's open
 // file keeps its flags. Never for a pseudo-terminal master, whose reopen
@@ -235,25 +249,25 @@ static int OpenOwnTerminal(int fd) {
 }
 
 void OsSendForget() {
-  if (gRoute.own >= 0) close(gRoute.own);
-  gRoute = SendRoute{};
+  if (S.route.own >= 0) close(S.route.own);
+  S.route = SendRoute{};
 }
 
 // The route for fd, worked out on its first send: a door keeps its one
 // connection, and a look at the descriptor on every write costs as much
 // as a small send.
 static SendRoute& RouteFor(int fd) {
-  if (gRoute.fd == fd) return gRoute;
+  if (S.route.fd == fd) return S.route;
   struct stat st{};
   if (fstat(fd, &st) != 0) st = {};
   OsSendForget();
-  gRoute = SendRoute{fd, kSendPolled, -1};
+  S.route = SendRoute{fd, kSendPolled, -1};
   if (S_ISSOCK(st.st_mode)) {
-    gRoute.kind = kSendSocket;
-  } else if (isatty(fd) == 1 && (gRoute.own = OpenOwnTerminal(fd)) >= 0) {
-    gRoute.kind = kSendOwnTerminal;
+    S.route.kind = kSendSocket;
+  } else if (isatty(fd) == 1 && (S.route.own = OpenOwnTerminal(fd)) >= 0) {
+    S.route.kind = kSendOwnTerminal;
   }
-  return gRoute;
+  return S.route;
 }
 
 // One attempt that never blocks: bytes taken, or -1 with errno (EAGAIN
@@ -390,4 +404,13 @@ bool OsStartThread(void (*body)(), size_t stackBytes) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   pthread_attr_destroy(&attr);
   return rc == 0;
+}
+
+// ============================================================ tests
+
+void OsResetForTest() {
+  S.idleHook = nullptr;
+  S.idleAgainMs = -1;
+  tRole.idleOwner = false;
+  OsSendForget();
 }

@@ -1,7 +1,8 @@
 // Our stand-ins for the operating-system services the door and the game
-// rely on: sleeping, the clock, writing and reading the connection, the
-// reader thread, terminal modes and termination signals. Nothing outside
-// sys/ and console/ touches POSIX directly.
+// rely on: sleeping, the clocks (and the tests' manual clock), wake-ups
+// between threads, writing and reading the connection, and the reader
+// thread. Terminals are in sys/terminal.h, signals in sys/signals.h.
+// Nothing outside sys/ and console/ touches POSIX directly.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,24 +35,25 @@ int64_t OsMonotonicMs();
 // Local time of day.
 void OsTimeOfDay(int& hours, int& minutes, int& seconds, int& hundredths);
 
-// Tests: a clock that moves only when the program waits. From
-// OsClockUseManual on, OsMonotonicMs reads it (startMs, then on) and
-// OsTimeOfDay takes it as milliseconds since midnight, on every thread.
-// OsSleep and every timed wait of sys/ on the thread that turned it on
-// look once without waiting and move it on by what they would have
-// waited; other threads still wait in real time. OsClockUseReal: back to
-// the real clock.
-void OsClockUseManual(int64_t startMs);
-void OsClockUseReal();
-void OsClockAdvance(int64_t ms);
-
 // Local date and time as "YYYY-MM-DD HH:MM:SS" (19 characters and a NUL).
 void OsLocalStamp(char out[20]);
-// The same for a moment given in seconds since 1970, in UTC.
-void OsUtcStamp(int64_t seconds, char out[20]);
 
 // Seconds since 1970-01-01 00:00 UTC.
 int64_t OsUnixTime();
+
+// Tests: a clock that moves only when the program waits, standing for one
+// moment of wall time: unixMs, milliseconds since 1970-01-01 00:00 UTC,
+// whose local time is its UTC time (no zone, so a reading never depends
+// on the machine's). From OsClockUseManual on, every clock above reads it
+// on every thread: OsMonotonicMs gives its milliseconds, OsUnixTime,
+// OsTimeOfDay and OsLocalStamp its wall time, and so the ages of files
+// (RtFileAgeSeconds). OsSleep and every timed wait of sys/ on the thread
+// that turned it on look once without waiting and move it on by what they
+// would have waited; other threads still wait in real time, and may move
+// it with OsClockAdvance. OsClockUseReal: back to the real clocks.
+void OsClockUseManual(int64_t unixMs);
+void OsClockUseReal();
+void OsClockAdvance(int64_t ms);
 
 int OsProcessId();
 // True while a process of that id runs (ours or another user's).
@@ -76,7 +78,8 @@ enum OsSendResult { kOsSendDone, kOsSendGone, kOsSendStalled };
 // descriptor of our own on the same device, anything else only as much
 // as poll says it takes. Gone: the write failed (caller hung up).
 // An empty text is still one write (one empty record on a packet socket).
-// One call at a time (the way to the descriptor is kept between calls).
+// One call at a time (the way to the descriptor is kept between calls:
+// the door's wire lock serialises its two senders).
 OsSendResult OsSend(int fd, const uint8_t* bytes, size_t count, int32_t stallMs);
 // Forgets the way OsSend worked out: for a descriptor number that now
 // names another connection.
@@ -96,56 +99,7 @@ bool OsWaitReadable(int fd, int timeoutMs);
 // Starts body() on a thread of its own with the given stack size.
 bool OsStartThread(void (*body)(), size_t stackBytes);
 
-enum OsConnectionKind { kOsConnNone, kOsConnSocket, kOsConnTerminal, kOsConnPipe, kOsConnFile, kOsConnOther };
-// What kind of open file a descriptor is (none: not open).
-OsConnectionKind OsConnectionKindOf(int fd);
-
-bool OsIsTerminal(int fd);
-// True for a terminal in cooked output mode: it sends LF as CR LF itself.
-bool OsTerminalAddsCr(int fd);
-// True when both descriptors lead to the same open file or device.
-bool OsSameFile(int fdA, int fdB);
-// Columns and rows of a terminal; false when unknown.
-bool OsTerminalSize(int fd, int& columns, int& rows);
-
-// Puts a terminal into raw mode at once (no echo, no line editing, no
-// signal or flow-control keys, 8-bit clean; what was typed before is
-// dropped). The first call registers OsRestoreTerminals as an exit
-// procedure, so every end of the program brings the settings back.
-void OsRawMode(int fd);
-// Every terminal put into raw mode back as it was found; once.
-void OsRestoreTerminals();
-// Drops what was typed on the terminal and not read.
-void OsDiscardInput(int fd);
-
-// A descriptor of our own on the terminal behind fd, write-only and
-// non-blocking, so that writes never wait and the flags of fd (which
-// others share) never change; -1 when fd is no terminal or cannot be
-// opened again.
-int OsOpenTerminalOf(int fd);
-// Writes what the descriptor takes now without waiting; the count written
-// (0 when it takes nothing), -1 when it is gone.
-long OsWriteSome(int fd, const uint8_t* bytes, size_t count);
-// Takes the exclusive lock on the descriptor's file without waiting; false
-// while another open of the file holds it. Released when closed.
-bool OsTryLock(int fd);
-
-// SIGPIPE and SIGXFSZ ignored; SIGWINCH sets a flag. SIGINT, SIGTERM and
-// SIGHUP are only recorded by their handler: the thread that called this
-// (the main thread) ends the program with the given exit code, through the
-// exit procedures, from the wait it is in or its next one. Every wait of
-// sys/ on that thread (OsSleep, OsEventWait, OsWriteAll, OsSend, OsWaitWritable,
-// the lock of RtLock) is woken by the signal; OsEndIfSignalled looks too.
-void OsInstallSignals(int terminateExitCode);
-bool OsSignalled();
-// Main thread: ends the program when a termination signal was recorded.
-void OsEndIfSignalled();
-// Readable once a termination signal was recorded; -1 off the main thread
-// or before OsInstallSignals.
-int OsSignalWakeFd();
-bool OsTakeResized();
-// Forgets a recorded signal (tests only).
-void OsResetSignalsForTest();
-// The termination signal that started the program end, if one did.
-enum OsStopSignal { kOsStopNone, kOsStopHangUp, kOsStopTerminate, kOsStopInterrupt };
-OsStopSignal OsEndSignal();
+// Tests: the idle hook and the send route forgotten. The manual clock is
+// left to whoever turned it on (the harness's ManualClock, made before
+// the reset so that the door's time marks are taken on it).
+void OsResetForTest();

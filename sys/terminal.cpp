@@ -1,5 +1,7 @@
 // Terminals: modes, sizes, and the operator's terminal drawn on without
 // waiting.
+#include "sys/terminal.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,7 +12,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "sys/os.h"
 #include "sys/exit.h"
 
 OsConnectionKind OsConnectionKindOf(int fd) {
@@ -52,18 +53,23 @@ struct SavedTerminal {
   int fd;
   termios settings;
 };
-static SavedTerminal gSaved[kMaxSavedTerminals];
-static int gSavedCount = 0;
+// The terminals made raw, as they were found. Main thread: made raw at
+// start-up, put back by the exit procedure on the thread that ends.
+struct RawTerminals {
+  SavedTerminal saved[kMaxSavedTerminals] = {};
+  int count = 0;
+};
+static RawTerminals R;
 
 void OsRawMode(int fd) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return;
   bool known = false;
-  for (int i = 0; i < gSavedCount; i++) known |= gSaved[i].fd == fd;
+  for (int i = 0; i < R.count; i++) known |= R.saved[i].fd == fd;
   // The one registration of the restore, before the first change: every
   // end of the program puts back every terminal made raw, once.
-  if (gSavedCount == 0) RtAddExitProc(OsRestoreTerminals);
-  if (!known && gSavedCount < kMaxSavedTerminals) gSaved[gSavedCount++] = {fd, t};
+  if (R.count == 0) RtAddExitProc(OsRestoreTerminals);
+  if (!known && R.count < kMaxSavedTerminals) R.saved[R.count++] = {fd, t};
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -78,9 +84,11 @@ void OsRawMode(int fd) {
 }
 
 void OsRestoreTerminals() {
-  for (int i = 0; i < gSavedCount; i++) tcsetattr(gSaved[i].fd, TCSANOW, &gSaved[i].settings);
-  gSavedCount = 0;
+  for (int i = 0; i < R.count; i++) tcsetattr(R.saved[i].fd, TCSANOW, &R.saved[i].settings);
+  R.count = 0;
 }
+
+void OsTerminalsResetForTest() { R = RawTerminals{}; }
 
 void OsDiscardInput(int fd) { tcflush(fd, TCIFLUSH); }
 

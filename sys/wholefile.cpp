@@ -98,22 +98,6 @@ bool RtReplaceWholeSet(const RtWholeFile* files, int count) {
   return ok;
 }
 
-bool RtCreateNew(const char* path, const void* bytes, size_t count, unsigned mode) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
-  if (fd < 0) return false;
-  // The umask may have taken bits the caller asked for; never adds any.
-  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 && WriteAll(fd, static_cast<const char*>(bytes), count);
-  if (close(fd) != 0 && errno != EINTR) ok = false;
-  if (!ok) unlink(path);
-  return ok;
-}
-
-bool RtMakeDirectory(const char* path) {
-  if (mkdir(path, 0777) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool RtMoveFile(const char* from, const char* to) { return rename(from, to) == 0; }
 
 bool RtRemoveFile(const char* path) { return unlink(path) == 0; }

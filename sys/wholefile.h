@@ -14,12 +14,6 @@
 // failure (errno says why), with no temporary file left behind.
 bool RtReplaceWhole(const char* path, const void* bytes, size_t count);
 
-// Makes a file that must not exist yet (O_EXCL), with the given mode, and
-// writes the bytes; false when it exists or cannot be written (a partly
-// written file is removed). For secrets that must never be overwritten.
-bool RtCreateNew(const char* path, const void* bytes, size_t count, unsigned mode);
-// Makes a directory (0777 less the umask); true when it exists afterwards.
-bool RtMakeDirectory(const char* path);
 // Renames a file within one file system; false on failure.
 bool RtMoveFile(const char* from, const char* to);
 // Removes a file; false when it could not be removed.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "sys/datetext.h"
 #include "sys/os.h"
 
 static void PutText(std::string& out, const char* text, size_t width, char pad) {

@@ -8,16 +8,13 @@
 #include "game/screen.h"
 #include "sys/textfile.h"
 #include "sys/files.h"
+#include "sys/path.h"
 #include "sys/wholefile.h"
 #include "text/sauce.h"
 
 #include <cerrno>
 #include <cstring>
 
-
-static std::string InDir(const std::string& dir, const char* name) {
-  return dir == "." || dir.empty() ? std::string(name) : dir + "/" + name;
-}
 
 // Whether the row holds `word` (any case) from column x (1-based).
 static bool WordAt(const ConsoleSnapshot& shot, int y, int x, const char* word) {
@@ -46,7 +43,7 @@ static void LeaveOutKeyHint(ConsoleSnapshot& shot) {
 
 void BulletinScreenPicture(const std::string& dir, const char* name, const char* title,
                            const std::function<void()>& draw, ConsoleSnapshot& shot) {
-  std::string screen = InDir(dir, name);
+  std::string screen = RtPathJoin(dir, name);
   PictureDraw(
       [&] {
         RtFile file;
@@ -161,7 +158,7 @@ std::string BulletinHtml(const HighScoreTable& table, const ConsoleSnapshot& sho
 }
 
 bool BulletinReplace(const std::string& dir, const char* name, const std::string& bytes) {
-  return RtReplaceWhole(InDir(dir, name).c_str(), bytes.data(), bytes.size());
+  return RtReplaceWhole(RtPathJoin(dir, name).c_str(), bytes.data(), bytes.size());
 }
 
 // Writes the three into dir, the picture drawn from screenDir's screen;
@@ -179,7 +176,7 @@ static std::string WriteAll(const HighScoreTable& table, const std::string& scre
   for (int i = 0; i < 3; i++) {
     if (BulletinReplace(dir, names[i], bytes[i])) continue;
     if (failures++ == 0) why = errno;
-    failed += (failed.empty() ? "" : ", ") + InDir(dir, names[i]);
+    failed += (failed.empty() ? "" : ", ") + RtPathJoin(dir, names[i]);
   }
   if (failures == 0) return "";
   return std::string(failures == 1 ? "bulletin " : "bulletins ") + failed + " not written: " + strerror(why);
@@ -193,7 +190,5 @@ std::string BulletinWriteBeside(const HighScoreTable& table, const char* bbs) {
   // The table's name in the door directory, as the game keeps it.
   char real[kRtPathMax];
   RtRealName("Tazvik.HiS", real);
-  const char* slash = strrchr(real, '/');
-  std::string dir = slash == nullptr ? "." : slash == real ? "/" : std::string(real, static_cast<size_t>(slash - real));
-  return WriteAll(table, ".", dir, bbs);
+  return WriteAll(table, ".", RtDirOf(real), bbs);
 }

@@ -9,6 +9,7 @@
 #include "tools/picture.h"
 #include "game/screen.h"
 #include "sys/dir.h"
+#include "sys/path.h"
 #include "sys/textfile.h"
 
 static std::string Cell(int column, int row) {
@@ -155,7 +156,7 @@ static bool BlankCell(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
 // Draws the screen as the game does, off screen, and judges the picture.
 static void CheckScreen(const std::string& dir, const char* name, CheckReport& report) {
-  const std::string path = dir + "/" + name;
+  const std::string path = RtPathJoin(dir, name);
   RtFile file;
   if (!RtOpenRead(file, path.c_str())) {
     report.problems.push_back(std::string(name) + ": missing; the caller sees \"Screen missing : " + name + "\"");
@@ -196,7 +197,7 @@ CheckReport CheckDirectory(const std::string& dir) {
   long playable = 0;  // levels 1..playable are played in turn
   bool sequenceOpen = true;
   for (const auto& [number, name] : levels) {
-    bool accepted = CheckLevel(dir + "/" + name, name, report);
+    bool accepted = CheckLevel(RtPathJoin(dir, name), name, report);
     if (sequenceOpen && number == playable + 1 && accepted) {
       playable = number;
     } else {

@@ -15,6 +15,7 @@
 #include "tools/picture.h"
 #include "game/play.h"
 #include "game/screen.h"
+#include "sys/path.h"
 #include "sys/textfile.h"
 #include "text/codes.h"
 
@@ -24,14 +25,12 @@ struct PreviewItem {
   ConsoleSnapshot shot;
 };
 
-static std::string InDir(const std::string& dir, const std::string& name) { return dir + "/" + name; }
-
 // The table the hall of fame would list; empty when missing or malformed.
 static HighScoreTable ReadTable(const std::string& dir, std::string& remark) {
   HighScoreTable table;
   HighScoreClear(table);
   RtFile file;
-  if (!RtOpenRead(file, InDir(dir, "Tazvik.HiS").c_str())) {
+  if (!RtOpenRead(file, RtPathJoin(dir, "Tazvik.HiS").c_str())) {
     remark = "no Tazvik.HiS: the table is empty";
     return table;
   }
@@ -59,11 +58,11 @@ bool PreviewDrawLevel(const std::string& path) {
 // then the quit prompt answered, so the snake stays where they leave it.
 static bool DrawInPlay(const std::string& dir) {
   RtFile file;
-  if (!RtOpenRead(file, InDir(dir, "Tazvik.Rec").c_str())) return false;
+  if (!RtOpenRead(file, RtPathJoin(dir, "Tazvik.Rec").c_str())) return false;
   Text keys;
   keys.len = static_cast<uint8_t>(RtReadLine(file, keys.ch, kPreviewPlayKeys));
   RtClose(file);
-  if (!LoadLevelAt(InDir(dir, "Tazvik.1").c_str())) return false;
+  if (!LoadLevelAt(RtPathJoin(dir, "Tazvik.1").c_str())) return false;
   keys.Append(kEsc);
   keys.Append('Y');
   DoorStuffKeys(keys);
@@ -89,7 +88,7 @@ static std::string List(const char* title, const std::vector<std::string>& lines
 
 std::string PreviewPage(const std::string& dir, const CheckReport& report) {
   std::vector<PreviewItem> items;
-  auto screen = [&](const char* name) { ShowScreenAt(InDir(dir, name).c_str(), Text(name)); };
+  auto screen = [&](const char* name) { ShowScreenAt(RtPathJoin(dir, name).c_str(), Text(name)); };
   Add(items, "Tazvik.Ope", "Tazvik.Ope, the opening screen", [&] { screen("Tazvik.Ope"); });
   Add(items, "Tazvik.GOv", "Tazvik.GOv, game over, with the score box of a score of " + std::to_string(kPreviewScore),
       [&] {
@@ -118,7 +117,7 @@ std::string PreviewPage(const std::string& dir, const CheckReport& report) {
     const std::string& name = level.second;
     bool loaded = false;
     Add(items, name, name + ", level " + std::to_string(level.first),
-        [&] { loaded = PreviewDrawLevel(InDir(dir, name)); });
+        [&] { loaded = PreviewDrawLevel(RtPathJoin(dir, name)); });
     if (!loaded) items.back().heading += " (rejected by the game)";
   }
 

@@ -1,4 +1,4 @@
-// The command line: the handle, DEMO, -D and the connection options, in
+// The command line: the handle, DEMO, WATCH, -D and the connection options, in
 // any order after the handle; unknown words stay ignored.
 #include "bbs/cmdline.h"
 
@@ -53,6 +53,29 @@ TEST(CmdLine, Table) {
     EXPECT_EQ(cmd.vtKeys, c.vtKeys) << name;
     EXPECT_EQ(cmd.noLocal, c.noLocal) << name;
     EXPECT_STREQ(cmd.dropPath, c.drop) << name;
+  }
+}
+
+// WATCH makes the door a viewer: any letter case, anywhere after the
+// handle or the drop file, beside DEMO or not.
+TEST(CmdLine, Watch) {
+  const struct {
+    std::vector<const char*> args;
+    bool watch, demo;
+  } cases[] = {
+      {{"3", "WATCH"}, true, false},
+      {{"3", "-D", "drop", "watch"}, true, false},
+      {{"-D", "drop", "--vt-keys", "WaTcH"}, true, false},
+      {{"3", "watch", "demo"}, true, true},
+      {{"3", "watching"}, false, false},
+      {{"3", "-D", "WATCH"}, false, false},  // the drop file's path
+  };
+  for (const auto& c : cases) {
+    Case parse{c.args, true, false, 0, false, false, false, false, false, nullptr};
+    CmdLine cmd;
+    ASSERT_TRUE(Parse(parse, cmd));
+    EXPECT_EQ(cmd.watch, c.watch) << c.args.back();
+    EXPECT_EQ(cmd.demo, c.demo) << c.args.back();
   }
 }
 

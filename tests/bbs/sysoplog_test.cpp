@@ -15,6 +15,7 @@
 #include "door/input.h"
 #include "bbs/sysoplog.h"
 #include "sys/os.h"
+#include "sys/signals.h"
 #include "sys/exit.h"
 #include "tests/support/harness.h"
 
@@ -119,6 +120,21 @@ TEST(SysopLog, NoteLineBeforeAndAfterTheStart) {
   EXPECT_TRUE(std::regex_match(
       line, std::regex(kStamp + " node 3 pid " + pid + R"( bulletin Tazvik-fame.txt not written: Permission denied\r\n)")))
       << line;
+}
+
+// The door's lines are at most 600 bytes with their CR LF: a longer note
+// is cut, and still ends its line.
+TEST(SysopLog, ALongNoteIsCutToTheLineOfSixHundredBytes) {
+  ResetAll();
+  LogForgetForTest();
+  TempDir dir;
+  ChangeDir cd(dir.path);
+  LogNote((std::string(700, 'n') + "\x1b").c_str());
+  const std::string log = dir.Read("Tazvik.Log");
+  const std::string who = " node - pid " + std::to_string(getpid()) + " ";
+  ASSERT_EQ(log.size(), 599u) << log;
+  EXPECT_TRUE(std::regex_match(log.substr(0, 19), std::regex(kStamp)));
+  EXPECT_EQ(log.substr(19), who + std::string(597 - 19 - who.size(), 'n') + "\r\n");
 }
 
 TEST(SysopLog, EndLineForEveryWayOut) {

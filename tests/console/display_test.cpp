@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "sys/os.h"
+#include "sys/signals.h"
 #include "sys/exit.h"
 #include "tests/support/harness.h"
 #include "text/codes.h"

@@ -1,7 +1,8 @@
 // The documents: every manual page passes mandoc's lint and fits an
 // 80-column terminal, tazvik-check's page shows the usage the program
 // prints, every link between the README and the guides reaches its file
-// and heading, and every file the developer's guide maps exists.
+// and heading, and the developer's guide maps every source file and only
+// files that exist.
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -231,25 +232,53 @@ TEST(Links, EveryLinkReachesItsFileAndHeading) {
 
 // ---------------------------------------------------------------- the map
 
-// Every path in the guide's tables of folders and of where each behaviour
-// lives is in the tree.
-TEST(DeveloperGuide, MapNamesFilesThatExist) {
+// The paths named in backquotes in the table rows of the guide's sections
+// with these headings.
+std::vector<std::string> MappedPaths(const std::set<std::string>& headings) {
+  std::vector<std::string> paths;
   bool inMap = false;
-  int paths = 0;
   for (const std::string& line : SplitLines(ReadFile(kDocs + "/developer.md"))) {
-    if (line.rfind("## ", 0) == 0) inMap = line == "## The folders" || line == "## Where each behaviour lives";
+    if (line.rfind("## ", 0) == 0) inMap = headings.count(line.substr(3)) > 0;
     if (!inMap || line.rfind("| ", 0) != 0) continue;
     for (size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open + 1)) {
       size_t close = line.find('`', open + 1);
       if (close == std::string::npos) break;
       std::string word = line.substr(open + 1, close - open - 1);
       open = close;
-      if (word.find('/') == std::string::npos) continue;
-      paths++;
-      EXPECT_TRUE(fs::exists(kSource + "/" + word)) << "docs/developer.md maps " << word << ", which is not there";
+      if (word.find('/') != std::string::npos) paths.push_back(word);
     }
   }
-  EXPECT_GE(paths, 30);
+  return paths;
+}
+
+// Every path in the guide's tables of folders and of where each behaviour
+// lives is in the tree.
+TEST(DeveloperGuide, MapNamesFilesThatExist) {
+  std::vector<std::string> paths = MappedPaths({"The folders", "Where each behaviour lives"});
+  for (const std::string& path : paths) {
+    EXPECT_TRUE(fs::exists(kSource + "/" + path)) << "docs/developer.md maps " << path << ", which is not there";
+  }
+  EXPECT_GE(paths.size(), 30u);
+}
+
+// The other way round: every source file of the program's folders is in
+// the map of where each behaviour lives, each .cpp by name, and each
+// header that has no .cpp of its own (a table, the codes).
+TEST(DeveloperGuide, MapNamesEverySourceFile) {
+  std::vector<std::string> paths = MappedPaths({"Where each behaviour lives"});
+  const std::set<std::string> mapped(paths.begin(), paths.end());
+  int files = 0;
+  for (const char* folder : {"sys", "text", "console", "door", "game", "tools", "league", "bbs"}) {
+    for (const auto& e : fs::recursive_directory_iterator(kSource + "/" + folder)) {
+      const fs::path& p = e.path();
+      if (p.extension() == ".h" && fs::exists(fs::path(p).replace_extension(".cpp"))) continue;
+      if (p.extension() != ".cpp" && p.extension() != ".h") continue;
+      files++;
+      const std::string file = fs::relative(p, kSource).generic_string();
+      EXPECT_TRUE(mapped.count(file)) << "docs/developer.md's map of where each behaviour lives leaves out " << file;
+    }
+  }
+  EXPECT_GE(files, 50);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Sending to a caller who stops reading: on a socket, a pipe and a
 // terminal the send gives up after the stall limit instead of waiting
 // forever, leaves the shared descriptor's flags alone, carries on once the
-// caller reads again, and tells a hang-up apart (on the manual clock, so
-// the limit is met to the millisecond). A caller who reads slowly but
-// steadily is never cut off: that one runs on the real clock, paced by a
-// reader thread of its own.
+// caller reads again, and tells a hang-up apart. A caller who reads slowly
+// but steadily is never cut off. All on the manual clock, so the limit is
+// met to the millisecond.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,29 +130,53 @@ TEST_P(SendTest, StalledCallerEndsTheSendAndTheFlagsStayAlone) {
   close(c.door);
 }
 
+// Bytes waiting unread at fd.
+int Unread(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
+
 // The limit counts from the last byte taken, not from the start of the
-// send: a caller reading a little every 100 ms gets a screen that takes
-// many times the limit to arrive.
+// send: a caller who takes what is there every 100 ms gets a screen that
+// takes many times the limit to arrive. The send runs on a thread of its
+// own, whose waits are real; the caller moves the manual clock: each time
+// the sender has filled the line and waits for room, 100 ms pass before
+// the caller reads what the line holds.
 TEST_P(SendTest, SlowButSteadyCallerGetsEverything) {
+  ManualClock clock;
   Connection c = Open(GetParam());
   ASSERT_GE(c.door, 0);
-  constexpr size_t kTotal = 1u << 20;
-  std::atomic<bool> done{false};
-  std::atomic<size_t> received{0};
-  std::thread reader([&] {
-    while (!done.load() && received.load() < kTotal) {
-      received += Drain(c.caller, 64 * 1024);
-      usleep(100 * 1000);
-    }
-  });
+  constexpr size_t kTotal = 4u << 20;  // many times what any of the lines holds
+  constexpr int32_t kStallMs = 300;
   const std::string screen(kTotal, 'y');
-  int64_t start = OsMonotonicMs();
-  OsSendResult r = OsSend(c.door, reinterpret_cast<const uint8_t*>(screen.data()), screen.size(), 300);
-  int64_t took = Since(start);
-  done = true;
-  reader.join();
+  std::atomic<int> sender{0};
+  std::atomic<bool> done{false};
+  OsSendResult r = kOsSendGone;
+  int64_t took = -1;
+  std::thread send([&] {
+    sender = ThreadId();
+    int64_t start = OsMonotonicMs();
+    r = OsSend(c.door, reinterpret_cast<const uint8_t*>(screen.data()), screen.size(), kStallMs);
+    took = Since(start);
+    done = true;
+  });
+  size_t received = 0;
+  while (!done.load()) {
+    // Filled again since the last read, and waiting: not the old wait.
+    if (sender.load() == 0 || Unread(c.caller) == 0 || !ThreadPolling(getpid(), sender.load())) {
+      usleep(100);
+      continue;
+    }
+    OsClockAdvance(100);
+    // What the line held, and no more: what the sender adds meanwhile
+    // waits for the next round.
+    received += Drain(c.caller, static_cast<size_t>(Unread(c.caller)));
+  }
+  send.join();
+  received += Drain(c.caller, kTotal);
   EXPECT_EQ(r, kOsSendDone);
-  EXPECT_GT(took, 300) << "the caller's pace, not the limit, set the time";
+  EXPECT_EQ(received, kTotal);
+  EXPECT_GT(took, kStallMs) << "the caller's pace, not the limit, set the time";
   close(c.door);
   close(c.caller);
 }

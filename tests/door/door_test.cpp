@@ -137,7 +137,7 @@ static std::vector<PackCase> PackCases() {
 TEST(Output, PackRunsTable) {
   for (const PackCase& c : PackCases()) {
     Text t = T(c.in);
-    PackRuns(t);
+    DoorPackRuns(t);
     EXPECT_EQ(Hex(Str(t)), Hex(c.out)) << c.name;
   }
 }

@@ -159,6 +159,33 @@ TEST_F(InputTest, ExtendedKeys) {
   }
 }
 
+// The game's key: 0 and a scan code are one key where extended keys can
+// come (the local keyboard, a caller with VT keys); from any other caller
+// a 0 is a key of its own and the byte after it the next key.
+TEST_F(InputTest, KeyCodeTakesExtendedKeysWhereTheyCanCome) {
+  DoorLine vt;
+  vt.vtKeys = true;
+  const struct {
+    const char* what;
+    uint16_t handle;
+    DoorLine line;
+    uint16_t first, second;
+  } cases[] = {
+      {"local keyboard", 0, DoorLine{}, 72 * 256, 'x'},
+      {"caller with VT keys", 5, vt, 72 * 256, 'x'},
+      {"caller without", 5, DoorLine{}, 0, 'H'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetAll();
+    DoorConnect(c.handle, c.line);
+    Feed(std::string("\0Hx", 3));
+    EXPECT_EQ(DoorReadKeyCode(), c.first);
+    EXPECT_EQ(DoorReadKeyCode(), c.second);
+  }
+  ResetAll();
+}
+
 // A sysop may watch the trace during a call: what a wait finds is on
 // disk before the wait, and what the play loop took at most a second
 // later, at its next look at the queue.

@@ -61,11 +61,13 @@ class InputThreadTest : public ::testing::Test {
 // Threads are started in children only: the test process itself stays
 // single-threaded, so forking it for each scenario is safe.
 
+// The reader queues its keys once the main thread is seen in its wait.
 static void WokenByTheReader() {
   LimitChild();
   DoorSetKeyTimeout(60000);
-  std::thread reader([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int waiter = ThreadId();
+  std::thread reader([waiter] {
+    Require(WaitUntilPolling(getpid(), waiter, 10000), "the main thread waits");
     DoorQueueKey('k');
     DoorQueueKey('l');
   });
@@ -127,8 +129,9 @@ TEST_F(InputThreadTest, KeysFromBothThreadsKeepTheirOrder) {
 
 static void HangUpWhileWaiting() {
   LimitChild();
-  std::thread reader([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int waiter = ThreadId();
+  std::thread reader([waiter] {
+    Require(WaitUntilPolling(getpid(), waiter, 10000), "the main thread waits");
     DoorQueueKey(-1);
   });
   reader.detach();
@@ -209,8 +212,9 @@ static void KeyWhileWaiting(const std::string& dir) {
   int door = -1;
   int caller = OpenDoorOnSocket(dir, door);
   Clock::time_point sent;
+  const int waiter = ThreadId();
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Require(WaitUntilPolling(getpid(), waiter, 10000), "the main thread waits");
     sent = Clock::now();
     Send(caller, "w");
   });

@@ -15,6 +15,7 @@
 #include "door/input.h"
 #include "game/flow.h"
 #include "sys/os.h"
+#include "sys/signals.h"
 #include "sys/exit.h"
 #include "tests/support/harness.h"
 

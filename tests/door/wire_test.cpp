@@ -249,6 +249,22 @@ static const EncodeCase kEncodeCases[] = {
     {"AVATAR on telnet: an attribute 255 is doubled", kTelnet, true, {"\x16\x01\xff\x19\xff\x05"},
      "\x16\x01\xff\xff\x19\xff\xff\x05"},
     {"ANSI leaves EM alone", kUtf8, false, {"\x19\xdb" "A"}, "\x19\xe2\x96\x88" "A"},
+    // An unknown command: SYN, its code and three bytes, all drawn as text
+    // by the view; UTF-8 glyphs for the caller, text again after them.
+    {"AVATAR unknown command as the text the view draws", kUtf8, true, {"\x16\x09x\x1b\x16Z"},
+     "\xe2\x96\xac\xe2\x97\x8bx\xe2\x86\x90\xe2\x96\xac" "Z"},
+    {"AVATAR unknown command split between writes", kUtf8, true, {"\x16", "\x09", "x\x1b", "\x16Z"},
+     "\xe2\x96\xac\xe2\x97\x8bx\xe2\x86\x90\xe2\x96\xac" "Z"},
+    {"AVATAR SYN SYN is an unknown command", kUtf8, true, {"\x16\x16\x01\x1e" "AB"},
+     "\xe2\x96\xac\xe2\x96\xac\xe2\x98\xba\xe2\x96\xb2" "AB"},
+    {"AVATAR unknown command then a repeat", kUtf8, true, {"\x16\x09\x19\xb0\x03\x19\xb0\x03"},
+     "\xe2\x96\xac\xe2\x97\x8b\xe2\x86\x93\xe2\x96\x91\xe2\x99\xa5\xe2\x96\x91\xe2\x96\x91\xe2\x96\x91"},
+    {"AVATAR unknown command on telnet: bytes as they are, 255 doubled", kTelnet, true, {"\x16\x09\xff\x19\x02" "A"},
+     "\x16\x09\xff\xff\x19\x02" "A"},
+    {"AVATAR known command after a SYN that ended a write", kUtf8, true, {"a\x16", "\x07\xb0"},
+     "a\x16\x07\xe2\x96\x91"},
+    {"AVATAR repeat of a code's lead-in: its glyph", kUtf8, true, {"\x19\x1b\x03"},
+     "\xe2\x86\x90\xe2\x86\x90\xe2\x86\x90"},
 };
 
 // A UTF-8 caller sees what the local view shows: a control byte the view
@@ -312,6 +328,30 @@ TEST_F(WireDoorTest, DoorWriteTranslatesOnlyTheConnection) {
   EXPECT_EQ(wire.Take(), "\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88\xe2\x96\x88");
   EXPECT_EQ(ConsoleCellAt(8, 1).ch, 0xDB);
   EXPECT_EQ(ConsoleWhereX(), 9);
+}
+
+// An unknown AVATAR command, as a screen file may hold: the sysop's view
+// draws it as text and a UTF-8 caller gets that same text, in one write or
+// cut anywhere, and both read what follows it alike.
+TEST_F(WireDoorTest, CallerAndSysopAgreeOnAnUnknownAvatarCommand) {
+  const std::string stream = "<\x16\x09\x19\x1b\xdb>\x19\xb0\x03|";
+  const std::string drawn = "<\xe2\x96\xac\xe2\x97\x8b\xe2\x86\x93\xe2\x86\x90\xe2\x96\x88>"
+                            "\xe2\x96\x91\xe2\x96\x91\xe2\x96\x91|";  // <▬○↓←█>░░░|
+  for (size_t cut = 0; cut <= stream.size(); cut++) {
+    SCOPED_TRACE(cut);
+    ResetAll();
+    Wire wire;
+    DoorConnect(DoorHandle(), kUtf8);
+    DoorSetTermMode(kDoorAvatar);
+    for (const std::string& part : {stream.substr(0, cut), stream.substr(cut)}) {
+      DoorWrite(Text(reinterpret_cast<const uint8_t*>(part.data()), static_cast<int>(part.size())));
+    }
+    std::string shown;
+    for (int x = 1; x < ConsoleWhereX(); x++) shown += Cp437ToUtf8(ConsoleCellAt(x, 1).ch);
+    EXPECT_EQ(shown, drawn);
+    EXPECT_EQ(wire.Take(), shown);
+    EXPECT_FALSE(MirrorMidCode());
+  }
 }
 
 // Keys through the filter into the queue, as the reader hands them over:

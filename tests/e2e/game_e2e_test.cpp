@@ -15,7 +15,7 @@ TEST(Game, OpeningScreenWaitsForAKeyThenDrawsLevelOne) {
   MakeGameDir(dir, {"one_food"});
   DoorProcess door(dir.path, {"%H"});
   ASSERT_NE(door.WaitFor("OPENING", 5000), std::string::npos);
-  door.Drain(300);
+  ASSERT_TRUE(door.WaitUntilWaiting(5000));
   EXPECT_EQ(door.received.find("{}"), std::string::npos) << "the level must wait for the opening key";
   door.Send(" ");
   // The snake's first cell is drawn at column 3, row 2 in colour 15.

@@ -43,8 +43,8 @@ struct Pair : testing::Test {
       for (const BinkdSite* site : {&hub, &member}) std::cerr << site->Log() << ":\n" << ReadFile(site->Log());
   }
   static std::string Spool(const BinkdSite& site) { return site.root + "/spool"; }
-  static OutboundConfig Outbound(const BinkdSite& site) {
-    OutboundConfig c;
+  static LeagueOutboundConfig Outbound(const BinkdSite& site) {
+    LeagueOutboundConfig c;
     c.dir = site.Outbound();
     c.defaultZone = site.zone;
     c.waitMs = 2000;
@@ -52,17 +52,18 @@ struct Pair : testing::Test {
   }
   // A file written into the site's spool and queued for `to`.
   void Queue(const BinkdSite& site, const std::string& to, const std::string& name, const std::string& bytes,
-             OutboundFlavour flavour = kOutboundNormal) {
+             LeagueOutboundFlavour flavour = kLeagueOutboundNormal) {
     std::string path = Spool(site) + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     LeagueAddress node;
     ASSERT_TRUE(LeagueAddressParse(to, node));
     std::string message;
-    ASSERT_EQ(OutboundAttach(Outbound(site), node, flavour, {path}, message), kOutboundQueued) << message;
+    ASSERT_EQ(LeagueOutboundAttach(Outbound(site), node, flavour, {path}, message), kLeagueOutboundQueued) << message;
   }
   static std::vector<std::string> Packets(const std::string& dir) {
     std::vector<std::string> names;
-    for (const InboundPacket& p : InboundList(dir, "SNAKE-")) names.push_back(p.path.substr(dir.size() + 1));
+    for (const LeagueInboundPacket& p : LeagueInboundList(dir, "SNAKE-"))
+      names.push_back(p.path.substr(dir.size() + 1));
     return names;
   }
 };
@@ -98,7 +99,7 @@ TEST_F(Pair, HoldMailWaitsUntilTheMemberCallsIn) {
   hubServer = BinkdServe(hub);
   ASSERT_GT(memberServer, 0);
   ASSERT_GT(hubServer, 0);
-  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kOutboundHold);
+  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kLeagueOutboundHold);
   ASSERT_TRUE(BinkdPoll(hub));
   EXPECT_TRUE(BinkdFiles(member.Inbound()).empty()) << "hold mail is never sent on the hub's own call";
   ASSERT_TRUE(BinkdPoll(member, "77:1/1"));
@@ -119,7 +120,7 @@ TEST_F(Pair, MailerDownOrWrongPasswordKeepsTheQueueForTheNextCall) {
   EXPECT_TRUE(BinkdFiles(hub.Inbound()).empty());
   EXPECT_TRUE(BinkdFiles(hub.Insecure()).empty());
   EXPECT_EQ(BinkdFiles(Spool(member)), (std::vector<std::string>{"SNAKE-2-1.tzl"}));
-  EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kOutboundNormal)),
+  EXPECT_EQ(LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kLeagueOutboundNormal)),
             (std::vector<std::string>{Spool(member) + "/SNAKE-2-1.tzl"}));
   BinkdStop(hubServer);
   ASSERT_TRUE(BinkdWriteConfig(hub));
@@ -149,8 +150,6 @@ TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
   // A killed binkd leaves its .bsy for the member behind and refuses the
   // member while it is there; only its client side (a poll, or the
   // daemon's outbound scan) clears it once older than kill-old-bsy.
-  hub.killOldBsySeconds = 1;
-  ASSERT_TRUE(BinkdWriteConfig(hub));
   hubServer = BinkdServe(hub);
   ASSERT_GT(hubServer, 0);
   std::string big;
@@ -174,7 +173,8 @@ TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
   member.sendRate = 0;
   ASSERT_TRUE(BinkdWriteConfig(member));
   EXPECT_TRUE(std::filesystem::exists(hub.Outbound() + "/00010002.bsy"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  // The kill was an hour ago (rather than the test waiting out an age).
+  EXPECT_EQ(BinkdAgeBusyFiles(hub, 3600), 1);
   hubServer = BinkdServe(hub);
   ASSERT_GT(hubServer, 0);
   ASSERT_TRUE(BinkdPoll(hub));
@@ -188,7 +188,7 @@ TEST_F(Pair, ATransferCutMidwayIsCompletedByTheNextCall) {
 TEST_F(Pair, AQueueWhileTheMailerHoldsTheBusyFileWaitsItOut) {
   Queue(member, "77:1/1", "SNAKE-2-1.tzl", "one");
   // The mailer's lock for the hub, as binkd holds it during a session.
-  std::string busy = OutboundBusyPath(Outbound(member), {77, 1, 1, 0});
+  std::string busy = LeagueOutboundBusyPath(Outbound(member), {77, 1, 1, 0});
   std::ofstream(busy) << "1\n";
   std::thread session([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -219,10 +219,10 @@ TEST_F(Pair, AMailerDaemonCallsOnAPollAndPicksUpTheHeldBundle) {
   ASSERT_GT(hubServer, 0);
   memberServer = BinkdDaemon(member);
   ASSERT_GT(memberServer, 0);
-  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kOutboundHold);
+  Queue(hub, "77:1/2", "SNAKE-b-1.tzl", "bundle", kLeagueOutboundHold);
   std::string message;
-  ASSERT_EQ(OutboundPoll(Outbound(member), {77, 1, 1, 0}, message), kOutboundQueued) << message;
-  const std::string poll = OutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kOutboundCrash);
+  ASSERT_EQ(LeagueOutboundPoll(Outbound(member), {77, 1, 1, 0}, message), kLeagueOutboundQueued) << message;
+  const std::string poll = LeagueOutboundFlowPath(Outbound(member), {77, 1, 1, 0}, kLeagueOutboundCrash);
   ASSERT_TRUE(Await([&] { return !Packets(member.Inbound()).empty(); }, 15000)) << "the daemon never called";
   EXPECT_EQ(Packets(member.Inbound()), (std::vector<std::string>{"SNAKE-b-1.tzl"}));
   EXPECT_EQ(ReadFile(member.Inbound() + "/SNAKE-b-1.tzl"), "bundle");
@@ -268,10 +268,11 @@ TEST_F(Pair, TheLeagueZonesMailIsInTheLeagueDomainsOwnDirectory) {
     std::string name = "SNAKE-2-" + std::to_string(++n) + ".tzl";
     std::string path = Spool(member) + "/" + name;
     std::ofstream(path, std::ios::binary) << "packet";
-    OutboundConfig out = Outbound(member);
+    LeagueOutboundConfig out = Outbound(member);
     out.dir = member.root + "/" + c.queueIn;  // what league.ini would say
     std::string message;
-    ASSERT_EQ(OutboundAttach(out, {77, 1, 1, 0}, kOutboundNormal, {path}, message), kOutboundQueued) << message;
+    ASSERT_EQ(LeagueOutboundAttach(out, {77, 1, 1, 0}, kLeagueOutboundNormal, {path}, message), kLeagueOutboundQueued)
+        << message;
     ASSERT_TRUE(BinkdPoll(member));
     std::vector<std::string> got = Packets(hub.Inbound());
     EXPECT_EQ(std::count(got.begin(), got.end(), name), c.arrives ? 1 : 0);

@@ -21,6 +21,7 @@
 #include "tests/support/e2e.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
+#include "tests/support/league_layout.h"
 
 namespace {
 
@@ -115,21 +116,23 @@ class LeagueE2e : public ::testing::Test {
     charlie.dir.Write("Tazvik.HiS", Table({{900, "Cy"}}));
   }
 
-  void Run(Bbs& b) {
+  void Run(const Bbs& b) {
     std::string out;
     ASSERT_EQ(League(b, "run", out), 0) << b.address << ": " << out;
   }
 
   // Every member's packet to the hub, the hub's bundles to every member.
-  void Round() {
-    for (Bbs* m : {&alpha, &bravo, &charlie}) {
+  void Round() { Round({&alpha, &bravo, &charlie}); }
+  // The same for the members the hub's league.ini lists now.
+  void Round(const std::vector<const Bbs*>& listed) {
+    for (const Bbs* m : listed) {
       Run(*m);
       for (const std::string& p : Take(*m)) Deliver(hub, std::string(m->name).substr(0, 1) + ".tzl", p);
     }
     Run(hub);
-    std::vector<std::string> bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+    std::vector<std::string> bundles = TakeBundles(hub, listed);
     if (!bundles.empty()) lastBundle = bundles.back();
-    for (Bbs* m : {&alpha, &bravo, &charlie}) {
+    for (const Bbs* m : listed) {
       for (size_t i = 0; i < bundles.size(); i++) Deliver(*m, "b" + std::to_string(i) + ".tzl", bundles[i]);
       Run(*m);
     }
@@ -231,11 +234,11 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}, {50, "Al"}}));
   Run(alpha);
   std::string changed = Take(alpha)[0];
-  changed[changed.size() - 65] ^= 1;  // the last letter of the last name
+  changed[PacketSignatureAt(changed.size()) - 1] ^= 1;  // the last letter of the last name
   std::string future = old[0];
-  future[8] = 9;  // format version 9
+  future[kPacketVersionAt] = 9;  // format version 9
   std::string otherLeague = old[0];
-  otherLeague[10] = 'Q';
+  otherLeague[kPacketLeagueAt] = 'Q';
   Deliver(hub, "changed.tzl", changed);
   Deliver(hub, "mallory.tzl", Take(mallory)[0]);
   Deliver(hub, "pretender.tzl", Take(pretender)[0]);
@@ -263,7 +266,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
 
   // The hub's roster altered on the way to a member.
   std::string altered = lastBundle;
-  altered[58] ^= 0x20;  // a letter of the first BBS name
+  altered[kBundleRosterAt + kMemberBbsAt + 1] ^= 0x20;  // a letter of the first BBS name
   Deliver(alpha, "altered.tzl", altered);
   Run(alpha);
   EXPECT_EQ(Files(alpha.Path("quarantine")), std::vector<std::string>{"altered.tzl"});
@@ -325,6 +328,38 @@ TEST_F(LeagueE2e, ALostKeyIsReplacedByEachMembersSysop) {
   const std::string after = hub.dir.Read("Tazvik-league.txt");
   EXPECT_NE(after.find(" 1.        990  Bo"), std::string::npos) << after;
   for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), after) << b->address;
+}
+
+// A hub drops Bravo from one bundle and lists it again in the next, under
+// a key of its own, with a row no Bravo sent: every member still holds
+// Bravo's key from the passes before, and refuses the bundle.
+TEST_F(LeagueE2e, AKeyDroppedFromTheRosterStaysPinnedAcrossPasses) {
+  Round();
+  hub.dir.Write("league.ini", Config(hub, hub, {&alpha, &charlie}, true));
+  Round({&alpha, &charlie});
+  const std::string dropped = hub.dir.Read("Tazvik-league.txt");
+  ASSERT_EQ(dropped.find("Bravo BBS"), std::string::npos) << dropped;
+  for (Bbs* m : {&alpha, &charlie}) ASSERT_EQ(m->dir.Read("Tazvik-league.txt"), dropped) << m->address;
+
+  Bbs forger{"77:1/3", "Bravo BBS"};
+  std::string out;
+  ASSERT_EQ(League(forger, "keygen", out), 0) << out;
+  forger.publicKey = out.substr(0, out.find('\n'));
+  forger.dir.Write("league.ini", Config(forger, hub, {}, false));
+  forger.dir.Write("Tazvik.HiS", Table({{5000, "Forged"}}));
+  Run(forger);
+  const std::string realKey = bravo.publicKey;
+  bravo.publicKey = forger.publicKey;
+  hub.dir.Write("league.ini", Config(hub, hub, {&alpha, &bravo, &charlie}, true));
+  bravo.publicKey = realKey;
+  Deliver(hub, "forged.tzl", Take(forger).at(0));
+  Round();
+  ASSERT_NE(hub.dir.Read("Tazvik-league.txt").find("5000  Forged"), std::string::npos);
+  for (Bbs* m : {&alpha, &charlie}) {
+    EXPECT_NE(m->dir.Read("Tazvik.Log").find("a bundle whose roster changes the key of 77:1/3"), std::string::npos)
+        << m->address;
+    EXPECT_EQ(m->dir.Read("Tazvik-league.txt"), dropped) << m->address;
+  }
 }
 
 // Alpha's clock once ran a year ahead, and then its league-state was lost:
@@ -702,8 +737,7 @@ TEST(LeagueDoor, ShowsTheStandingsAfterTheHallOfFame) {
                 std::string::npos);
       ASSERT_NE(door.WaitFor("League SNAKE, season 1", 5000, fame), std::string::npos);
       EXPECT_NE(door.received.find("L E A G U E", fame), std::string::npos);
-      door.Drain(200);
-      EXPECT_EQ(door.Wait(300), -1) << "ended before a key was pressed on the league's screen";
+      EXPECT_TRUE(door.WaitUntilWaiting(5000)) << "ended before a key was pressed on the league's screen";
       continue;
     }
     EXPECT_EQ(door.Wait(5000), 0);

@@ -140,8 +140,8 @@ class LeagueMail : public testing::Test {
     return s;
   }
 
-  OutboundConfig Outbound(const Bbs& b) {
-    OutboundConfig c;
+  LeagueOutboundConfig Outbound(const Bbs& b) {
+    LeagueOutboundConfig c;
     c.dir = b.site.Outbound();
     c.defaultZone = 77;
     return c;
@@ -172,9 +172,9 @@ TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
   // hub, so that a running mailer calls it and takes the next bundle.
   for (Bbs* m : members) {
     EXPECT_EQ(Tree(m->Spool()), std::vector<std::string>{}) << m->address;
-    EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundNormal)),
+    EXPECT_EQ(LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kLeagueOutboundNormal)),
               std::vector<std::string>{});
-    EXPECT_TRUE(fs::exists(OutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kOutboundCrash))) << m->address;
+    EXPECT_TRUE(fs::exists(LeagueOutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kLeagueOutboundCrash))) << m->address;
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
   // Put right: the next cycle delivers everything queued meanwhile. The
   // hub's side of the refused session ends first: stopped midway, it
   // would leave its .bsy for Bravo behind, for the age rule to clear.
-  std::string bravoBusy = OutboundBusyPath(Outbound(hub), {77, 1, 3, 0});
+  std::string bravoBusy = LeagueOutboundBusyPath(Outbound(hub), {77, 1, 3, 0});
   for (int waited = 0; waited < 10000 && fs::exists(bravoBusy); waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   BinkdStop(hub.server);
@@ -227,8 +227,9 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   // The old packet once more through the mailer, after newer ones.
   alpha.mail.Write("spool/" + oldName, oldBytes);
   std::string message;
-  ASSERT_EQ(OutboundAttach(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal, {alpha.Spool() + "/" + oldName}, message),
-            kOutboundQueued);
+  ASSERT_EQ(LeagueOutboundAttach(Outbound(alpha), {77, 1, 1, 0}, kLeagueOutboundNormal, {alpha.Spool() + "/" + oldName},
+                                 message),
+            kLeagueOutboundQueued);
   Poll(alpha, false);
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{oldName});
   // The newest packet, merged already, again as a mailer names a second copy.
@@ -240,9 +241,10 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   ASSERT_TRUE(BinkdWriteConfig(stranger));
   fs::create_directories(stranger.root + "/spool");
   alpha.mail.Write("stranger/spool/" + oldName, oldBytes);
-  OutboundConfig strangers{stranger.Outbound(), 77};
-  ASSERT_EQ(OutboundAttach(strangers, {77, 1, 1, 0}, kOutboundNormal, {stranger.root + "/spool/" + oldName}, message),
-            kOutboundQueued);
+  LeagueOutboundConfig strangers{stranger.Outbound(), 77};
+  ASSERT_EQ(LeagueOutboundAttach(strangers, {77, 1, 1, 0}, kLeagueOutboundNormal, {stranger.root + "/spool/" + oldName},
+                                 message),
+            kLeagueOutboundQueued);
   ASSERT_TRUE(BinkdPoll(stranger));
   EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{oldName});
 
@@ -267,7 +269,7 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
   EXPECT_EQ(Tree(alpha.Spool()).size(), 1u) << "the later of the two had nothing new to send";
   alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
-  std::string busy = OutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
+  std::string busy = LeagueOutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
   alpha.mail.Write("outb/00010001.bsy", "1\n");
   std::thread session([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -277,7 +279,8 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   session.join();
   std::vector<std::string> spool = Tree(alpha.Spool());
   ASSERT_EQ(spool.size(), 2u);
-  std::vector<std::string> listed = OutboundListed(OutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kOutboundNormal));
+  std::vector<std::string> listed =
+      LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kLeagueOutboundNormal));
   std::sort(listed.begin(), listed.end());
   for (std::string& name : spool) name = alpha.Spool() + "/" + name;
   EXPECT_EQ(listed, spool) << "each packet queued once";
@@ -332,7 +335,7 @@ TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
   std::string spool = hub.Spool() + "/to-77-1-2-0";
   std::vector<std::string> waiting = Tree(spool);
   ASSERT_EQ(waiting.size(), 1u);
-  EXPECT_EQ(OutboundListed(OutboundFlowPath(Outbound(hub), {77, 1, 2, 0}, kOutboundHold)),
+  EXPECT_EQ(LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(hub), {77, 1, 2, 0}, kLeagueOutboundHold)),
             std::vector<std::string>{spool + "/" + waiting[0]});
   std::vector<std::string> bravos = Tree(hub.Spool() + "/to-77-1-3-0");
   ASSERT_EQ(bravos, waiting);
@@ -376,15 +379,12 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   for (Bbs* m : members) Run(*m);
   for (Bbs* m : members) Poll(*m, false);
   Run(hub);
-  // The hub's mailer sends slowly, so the member's can be cut off midway;
-  // the member's own lock left by the kill goes stale quickly.
+  // The hub's mailer sends slowly, so the member's can be cut off midway.
   BinkdStop(hub.server);
   hub.site.sendRate = 128;
   ASSERT_TRUE(BinkdWriteConfig(hub.site));
   hub.server = BinkdServe(hub.site);
   ASSERT_GT(hub.server, 0);
-  alpha.site.killOldBsySeconds = 1;
-  ASSERT_TRUE(BinkdWriteConfig(alpha.site));
   pid_t call = BinkdPollStart(alpha.site, hub.address);
   uintmax_t partial = 0;
   for (int waited = 0; waited < 10000 && partial == 0; waited += 10) {
@@ -393,6 +393,9 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   }
   BinkdKill(call);
   ASSERT_GT(partial, 0u) << "nothing of the bundle arrived";
+  // The call was cut off an hour ago: the member's pass and its mailer take
+  // over the locks it left (rather than the test waiting out an age).
+  EXPECT_GE(BinkdAgeBusyFiles(alpha.site, 3600), 1);
   EXPECT_EQ(Tree(alpha.site.Inbound()), std::vector<std::string>{});
   Run(alpha);
   EXPECT_EQ(alpha.Standings(), "") << "no standings from half a bundle";
@@ -402,7 +405,6 @@ TEST_F(LeagueMail, ABundleCutMidwayIsCompletedByTheNextCall) {
   ASSERT_TRUE(BinkdWriteConfig(hub.site));
   hub.server = BinkdServe(hub.site);
   ASSERT_GT(hub.server, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   for (Bbs* m : members) Poll(*m, true);
   for (Bbs* m : members) Run(*m);
   std::string s = Same();

@@ -178,7 +178,7 @@ class LeagueUsers : public testing::Test {
 TEST_F(LeagueUsers, TheGuidesRecipeCarriesTheScoresBothWays) {
   WriteAsBbs(hub.Door() + "/Tazvik.HiS", TableOf({{700, "Hank"}}));
   WriteAsBbs(member.Door() + "/Tazvik.HiS", TableOf({{900, "Ann"}, {100, "Abe"}}));
-  const OutboundConfig memberOut{member.mail.Outbound(), 77};
+  const LeagueOutboundConfig memberOut{member.mail.Outbound(), 77};
 
   // The member's event queues its table and a poll; its binkd calls.
   Event(member);
@@ -197,7 +197,11 @@ TEST_F(LeagueUsers, TheGuidesRecipeCarriesTheScoresBothWays) {
   Event(member);
   EXPECT_TRUE(BinkdFiles(member.Spool()).empty());
   ASSERT_TRUE(Await([&] { return Packets(member.mail.Inbound()).size() == 1; }, 20000)) << "no bundle came";
-  EXPECT_TRUE(Await([&] { return !fs::exists(OutboundFlowPath(memberOut, {77, 1, 1, 0}, kOutboundCrash)); }, 5000));
+  EXPECT_TRUE(Await(
+      [&] {
+        return !fs::exists(LeagueOutboundFlowPath(memberOut, {77, 1, 1, 0}, kLeagueOutboundCrash));
+      },
+      5000));
   Event(member);
   EXPECT_EQ(Standings(member), standings);
   EXPECT_NE(standings.find("700  Hank"), std::string::npos) << standings;

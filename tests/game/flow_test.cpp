@@ -1,35 +1,36 @@
-// The game flow in process, with the clock standing still.
+// The game flow in process, on the manual clock.
 #include <gtest/gtest.h>
 
 #include "door/input.h"
 #include "game/flow.h"
-#include "game/play.h"
+#include "game/rules.h"
 #include "tests/support/harness.h"
 
-static void Noon(int& h, int& m, int& s, int& c) {
-  h = 12;
-  m = 0;
-  s = 0;
-  c = 0;
-}
-
-// Food next to the start can be eaten before the clock moves: the level
-// still counts as cleared, with the bonus of one hundredth.
-TEST(Flow, LevelClearedInNoTimeEarnsTheTopBonus) {
+// Two steps at level 1's pace of 100 ms: 20 hundredths on the stopwatch,
+// which the result box shows as 0 seconds and pays for with its bonus.
+TEST(Flow, ClearedLevelEarnsTheBonusOfItsTime) {
+  ManualClock clock;
   ResetAll();
   TempDir dir;
   dir.CopyFixture("e2e/one_food.lvl", "Tazvik.1");
   ChangeDir cd(dir.path);
   Wire wire;
-  ClockSetSource(Noon);
   // Opening key; turn; the eating step's key; the box's key; then quit on
   // level 1's second play.
   DoorStuffKeys(Text(" 6. \x1bY"));
   RunGame(GameSetup{});
-  ClockSetSource(nullptr);
   std::string sent = wire.Take();
   EXPECT_NE(sent.find(Esc("[12;46H") + "0 seconds"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("[13;46H") + "6000000"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("[14;46H") + "6000005"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[13;46H") + "300000"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[14;46H") + "300005"), std::string::npos);
   EXPECT_TRUE(DoorAborted());
+}
+
+// A level cleared before the stopwatch moved earns the bonus of one
+// hundredth, not a division by nothing.
+TEST(Flow, TimeBonusFallsWithTheTime) {
+  const struct {
+    int32_t elapsed, bonus;
+  } cases[] = {{0, 6000000}, {1, 6000000}, {20, 300000}, {100, 60000}, {7, 857142}, {6000001, 0}};
+  for (const auto& c : cases) EXPECT_EQ(RulesBonus(c.elapsed), c.bonus) << c.elapsed;
 }

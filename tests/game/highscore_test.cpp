@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "door/input.h"
 #include "game/highscore.h"
 #include "sys/os.h"
+#include "sys/signals.h"
 #include "tests/support/harness.h"
 #include "tools/bulletin.h"
 
@@ -236,6 +239,24 @@ TEST(HighScore, EvenPlaceBlinksWhite) {
   EXPECT_EQ(ConsoleCellAt(6, 7).attr, 0x0F);
 }
 
+// A name typed into the table by hand, or written by another program, is
+// text: its control bytes reach neither the caller nor the sysop's screen.
+TEST(HighScore, NamesAreDrawnWithEveryControlByteAsABlank) {
+  ResetForGame();
+  Wire wire;
+  HighScoreTable table;
+  HighScoreClear(table);
+  table.entry[0].score = 500;
+  table.entry[0].name = Text30("\x1b[2J\r\nX\x07\x16\x08\x05\x7f");
+  HighScoreDrawEntries(table, kHighScoreNoPlace);
+  const std::string bytes = wire.Take();
+  EXPECT_NE(bytes.find(Esc("[4;12H") + " [2J  X     "), std::string::npos);
+  // Past the colour and cursor codes of the drawing itself, nothing but text.
+  std::string text = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;]*[mH]"), "");
+  for (unsigned char c : text) EXPECT_FALSE(TextIsControl(c)) << static_cast<int>(c);
+  EXPECT_EQ(ConsoleRowText(4), "      500   [2J  X     " + std::string(57, ' '));
+}
+
 // The drop file's name is offered at the prompt: a first letter replaces
 // it, Backspace edits it, Enter and ESC keep it.
 TEST(HighScore, TheOfferedNameIsReplacedEditedOrKept) {
@@ -276,6 +297,10 @@ TEST(HighScore, MalformedScoreIsFatalAndLeavesFileAlone) {
   }
 }
 
+// The idle call a key wait makes right before it waits.
+static std::atomic<bool> gKeyWaitBegun{false};
+static void NoteKeyWait() { gKeyWaitBegun = true; }
+
 // A caller who hangs up (the line gone, or SIGHUP from the BBS) at the
 // name prompt keeps the score under the name as it stands; the door still
 // ends as on any hang-up.
@@ -304,10 +329,14 @@ TEST(HighScore, AHangUpAtTheNamePromptKeepsTheScore) {
       OsInstallSignals(1);
       Wire wire;
       DoorStuffKeys(Text(c.typed.c_str()));
-      // The hang-up comes while the prompt waits for the next key.
+      // The hang-up comes while the prompt waits for the next key: once the
+      // wait's idle call has run and the main thread is seen in the wait.
+      OsSetIdleHook(NoteKeyWait);
       bool signal = c.signal;
-      std::thread([signal] {
-        usleep(200000);
+      const int prompt = ThreadId();
+      std::thread([signal, prompt] {
+        while (!gKeyWaitBegun.load()) usleep(1000);
+        if (!WaitUntilPolling(getpid(), prompt, 10000)) _exit(98);
         if (signal) {
           kill(getpid(), SIGHUP);
         } else {

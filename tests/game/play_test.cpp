@@ -58,29 +58,9 @@ std::string RowCells(int r) {
   return std::string(reinterpret_cast<const char*>(row.ch), row.len);
 }
 
-int gClock[4];
-void FakeClock(int& h, int& m, int& s, int& c) {
-  h = gClock[0];
-  m = gClock[1];
-  s = gClock[2];
-  c = gClock[3];
-}
-void SetClock(int h, int m, int s, int c) {
-  gClock[0] = h;
-  gClock[1] = m;
-  gClock[2] = s;
-  gClock[3] = c;
-}
-
-// A clock that moves on by 1.25 s at every reading.
-int gTicks = 0;
-void SteppingClock(int& h, int& m, int& s, int& c) {
-  int now = 10 * 360000 + gTicks * 125;
-  gTicks++;
-  h = now / 360000;
-  m = now / 6000 % 60;
-  s = now / 100 % 60;
-  c = now % 100;
+// The manual clock's reading at that time of day.
+int64_t At(int h, int m, int s, int hundredths) {
+  return ManualClock::kStartDayMs + ((h * 60 + m) * 60 + s) * 1000 + hundredths * 10;
 }
 
 struct Outcome {
@@ -95,14 +75,9 @@ class PlayTest : public ::testing::Test {
   ManualClock clock_;
   void SetUp() override {
     ResetForGame();
-    SetClock(10, 0, 0, 0);
-    ClockSetSource(FakeClock);
     alarm(60);  // a level that never ends fails the run instead of hanging it
   }
-  void TearDown() override {
-    alarm(0);
-    ClockSetSource(nullptr);
-  }
+  void TearDown() override { alarm(0); }
 
   Outcome Play(const std::string& fixture, const std::string& keys) {
     Outcome out;
@@ -207,13 +182,12 @@ TEST_F(PlayTest, EscThenNoRestoresRowTwentyFourAndPlayGoesOn) {
 }
 
 TEST_F(PlayTest, LevelWithoutFoodEndsAfterOneStep) {
-  gTicks = 0;
-  ClockSetSource(SteppingClock);
   Outcome o = Play("no_food.lvl", "");
   EXPECT_FALSE(o.crashed);
   EXPECT_FALSE(DoorAborted());
   EXPECT_EQ(o.points, 0);
-  EXPECT_EQ(o.elapsed, 125);  // the clock is read at the start and at the end
+  EXPECT_EQ(clock_.Elapsed(), 15);
+  EXPECT_EQ(o.elapsed, 1);  // the stopwatch in hundredths: 10:00:00.00 to 10:00:00.015
   EXPECT_EQ(o.bytes, kStart);
 }
 
@@ -374,18 +348,22 @@ TEST(ConfirmQuit, OnlyYAndNAnswer) {
 }
 
 TEST(Clock, HundredthsSinceMidnight) {
-  ClockSetSource(FakeClock);
-  SetClock(12, 34, 56, 78);
-  EXPECT_EQ(ClockNow(), 4529678);
-  SetClock(0, 0, 0, 0);
-  EXPECT_EQ(ClockNow(), 0);
-  SetClock(23, 59, 59, 99);
-  EXPECT_EQ(ClockNow(), 8639999);
-  ClockSetSource(nullptr);
+  const struct {
+    int64_t at;
+    int32_t now;
+  } cases[] = {
+      {At(12, 34, 56, 78), 4529678},
+      {At(12, 34, 56, 78) + 9, 4529678},  // a part of a hundredth is not one
+      {At(0, 0, 0, 0), 0},
+      {At(23, 59, 59, 99), 8639999},
+  };
+  for (const auto& c : cases) {
+    ManualClock clock(c.at);
+    EXPECT_EQ(ClockNow(), c.now) << c.at;
+  }
 }
 
 TEST(Clock, SinceWrapsAtMidnight) {
-  ClockSetSource(FakeClock);
   struct {
     int h, m, s, c;
     int32_t stamp, since;
@@ -396,10 +374,9 @@ TEST(Clock, SinceWrapsAtMidnight) {
       {9, 59, 59, 99, 3600000, 8639999},  // a stamp just ahead: nearly a day
   };
   for (const auto& c : cases) {
-    SetClock(c.h, c.m, c.s, c.c);
+    ManualClock clock(At(c.h, c.m, c.s, c.c));
     EXPECT_EQ(ClockSince(c.stamp), c.since) << c.stamp;
   }
-  ClockSetSource(nullptr);
 }
 
 }  // namespace

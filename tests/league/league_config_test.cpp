@@ -92,6 +92,10 @@ TEST(LeagueConfig, EveryFaultIsOneLineWithItsLine) {
       {"bad hub key", With(Member(), kHubKey, "abc"), "6: hub_key: not a public key"},
       {"no hub key", With(Member(), "hub_key = " + kHubKey + "\n", ""), "2: [league] needs \"hub_key\""},
       {"long bbs", With(Member(), "Night Owl BBS", std::string(31, 'N')), "4: bbs: 1 to 30 printable ASCII"},
+      // Every BBS would refuse a roster or packet holding a code: never sent.
+      {"a code in the bbs", With(Member(), "Night Owl BBS", "Night\x1b[2JOwl"), "4: bbs: 1 to 30 printable ASCII"},
+      {"a code in a member's bbs", With(Hub(), "bbs = Night Owl BBS\n", "bbs = Night\x16\x08Owl\n"),
+       "14: [77:1/2] bbs: 1 to 30 printable ASCII"},
       {"member sets season", Member() + "season = 2\n", "11: season: only the hub sets the season"},
       {"member lists members", Member() + "[77:1/3]\nkey = " + kMemberKey + "\nbbs = B\n", "12: [77:1/3]: only the hub"},
       {"hub names a hub key", With(Hub(), "season = 3", "season = 3\nhub_key = " + kHubKey),

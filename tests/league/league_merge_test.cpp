@@ -11,6 +11,7 @@
 #include "league/standings.h"
 
 #include "tests/support/league.h"
+#include "tests/support/league_layout.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ std::string Standings(const LeagueState& state) {
 // with its reason and change nothing.
 TEST(LeagueMerge, HubRefusesEveryBadPacketAndChangesNothing) {
   std::vector<uint8_t> forged = Packet(kA, 6, {900}, kAKeys);
-  forged[forged.size() - kLeagueSignatureBytes - 1] ^= 1;  // the last letter of a name
+  forged[PacketSignatureAt(forged.size()) - 1] ^= 1;  // the last letter of a name
   std::vector<uint8_t> future = Packet(kA, 6, {900}, kAKeys);
-  future[8] = 2;
+  future[kPacketVersionAt] = 2;
   std::vector<uint8_t> cut = Packet(kA, 6, {900}, kAKeys);
   cut.resize(cut.size() - 1);
   struct Case {
@@ -116,7 +117,7 @@ TEST(LeagueMerge, HubRefusesEveryBadPacketAndChangesNothing) {
 TEST(LeagueMerge, MemberRefusesEveryBadBundleAndChangesNothing) {
   const std::vector<uint8_t> a = Packet(kA, 5, {100}, kAKeys), b = Packet(kB, 5, {200}, kBKeys);
   std::vector<uint8_t> rosterAltered = Bundle(11, {a, b});
-  rosterAltered[kLeagueHeadBytes + 1 + 4 + 8 + 8 + 8 + 2 + 8 + 1] ^= 0x20;  // a letter of a BBS name
+  rosterAltered[kBundleRosterAt + kMemberBbsAt + 1] ^= 0x20;  // a letter of the first BBS name
   std::vector<LeagueRosterMember> swapped = Roster();
   memcpy(swapped[2].key, kOtherKeys.publicKey, kLeagueKeyBytes);  // A's key replaced
   std::vector<LeagueRosterMember> withoutA = Roster();
@@ -124,7 +125,7 @@ TEST(LeagueMerge, MemberRefusesEveryBadBundleAndChangesNothing) {
   std::vector<LeagueRosterMember> twice = Roster();
   twice.push_back(twice[0]);
   std::vector<uint8_t> innerForged = b;
-  innerForged[kLeagueHeadBytes + 20] ^= 1;
+  innerForged[kPacketSequenceAt + 7] ^= 1;  // the sequence's highest byte
   struct Case {
     const char* label;
     std::vector<uint8_t> bundle;

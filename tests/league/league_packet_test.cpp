@@ -1,14 +1,20 @@
-// The league packet reader and writer: what is written reads back the
-// same, the head tells a packet of this league from anything else, and
-// every cut, overlong or out-of-bounds packet is refused with a reason.
+// The league packet reader and writer: each kind of packet is written as
+// its golden bytes, laid out as docs/league-format.md says, and read back
+// from them; what is written reads back the same, the head tells a packet
+// of this league from anything else, and every cut, overlong or
+// out-of-bounds packet is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 
 #include "league/packet.h"
 
+#include "tests/support/harness.h"
 #include "tests/support/league.h"
+#include "tests/support/league_layout.h"
 
 namespace {
 
@@ -23,6 +29,246 @@ LeagueScores Scores(int count) {
   for (int i = 0; i < count; i++) s.entry[i] = LeagueEntry{1000 - i, Text30(std::string(i + 1, 'a' + i).c_str())};
   return s;
 }
+
+// ---------------------------------------------------------------- golden packets
+
+// One field of a golden packet, as tests/fixtures/league/*.hex lists it:
+// its name in the document and its bytes.
+struct Field {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The fields of a golden file: "hex bytes | name" a line, a name on
+// consecutive lines one field, "other.hex | name" that file's bytes.
+std::vector<Field> GoldenFields(const std::string& file) {
+  std::vector<Field> fields;
+  for (const std::string& line : SplitLines(ReadFile(std::string(TAZVIK_FIXTURES) + "/league/" + file))) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t bar = line.find('|');
+    EXPECT_NE(bar, std::string::npos) << file << ": " << line;
+    if (bar == std::string::npos) continue;
+    const std::string data = Trim(line.substr(0, bar)), name = Trim(line.substr(bar + 1));
+    std::vector<uint8_t> bytes;
+    if (data.size() > 4 && data.substr(data.size() - 4) == ".hex") {
+      for (const Field& f : GoldenFields(data)) bytes.insert(bytes.end(), f.bytes.begin(), f.bytes.end());
+    } else {
+      for (size_t i = 0; i < data.size(); i += 3) {
+        EXPECT_TRUE(i + 1 < data.size() && isxdigit(data[i]) && isxdigit(data[i + 1])) << file << ": " << line;
+        bytes.push_back(static_cast<uint8_t>(std::stoi(data.substr(i, 2), nullptr, 16)));
+      }
+    }
+    if (fields.empty() || fields.back().name != name) fields.push_back({name, {}});
+    fields.back().bytes.insert(fields.back().bytes.end(), bytes.begin(), bytes.end());
+  }
+  return fields;
+}
+
+std::vector<uint8_t> GoldenBytes(const std::string& file) {
+  std::vector<uint8_t> bytes;
+  for (const Field& f : GoldenFields(file)) bytes.insert(bytes.end(), f.bytes.begin(), f.bytes.end());
+  return bytes;
+}
+
+// Where the first field of that name starts.
+size_t GoldenOffset(const std::vector<Field>& fields, const std::string& name) {
+  size_t at = 0;
+  for (const Field& f : fields) {
+    if (f.name == name) return at;
+    at += f.bytes.size();
+  }
+  ADD_FAILURE() << "no field " << name;
+  return 0;
+}
+
+// What the golden files hold, as the program's records.
+LeagueScores GoldenScores() {
+  LeagueScores s;
+  s.season = 3;
+  s.sender = LeagueAddress{77, 1, 2, 0};
+  s.sequence = 0x0102030405060708ull;
+  s.created = 1700000000;
+  s.count = 2;
+  s.entry[0] = LeagueEntry{120000, Text30("Ann")};
+  s.entry[1] = LeagueEntry{950, Text30("Bo\xdb")};
+  return s;
+}
+
+LeagueBundle GoldenBundle() {
+  LeagueBundle b;
+  b.season = 3;
+  b.hub = LeagueAddress{77, 1, 1, 0};
+  b.sequence = 5;
+  b.created = 1700000100;
+  LeagueRosterMember hub{LeagueAddress{77, 1, 1, 0}, Text30("Hub"), {}};
+  memcpy(hub.key, SeededKeys(9).publicKey, kLeagueKeyBytes);
+  LeagueRosterMember alpha{LeagueAddress{77, 1, 2, 0}, Text30("Alpha BBS"), {}};
+  memcpy(alpha.key, SeededKeys(1).publicKey, kLeagueKeyBytes);
+  b.roster = {hub, alpha};
+  b.packets = {GoldenBytes("scores.hex")};
+  return b;
+}
+
+// The writer: each kind's golden bytes, signature and all (Ed25519 signs
+// the same bytes with the same key alike every time).
+TEST(LeaguePacketGolden, WrittenAsTheGoldenBytes) {
+  EXPECT_EQ(LeagueScoresEncode("SNAKE", GoldenScores(), SeededKeys(1)), GoldenBytes("scores.hex"));
+  EXPECT_EQ(LeagueBundleEncode("SNAKE", GoldenBundle(), SeededKeys(9)), GoldenBytes("bundle.hex"));
+}
+
+// The reader: the golden bytes give the records back, and their
+// signatures are their senders'.
+TEST(LeaguePacketGolden, ReadFromTheGoldenBytes) {
+  const std::vector<uint8_t> scoresBytes = GoldenBytes("scores.hex");
+  LeagueScores scores;
+  std::string why;
+  ASSERT_TRUE(LeagueScoresDecode(scoresBytes.data(), scoresBytes.size(), scores, why)) << why;
+  const LeagueScores want = GoldenScores();
+  EXPECT_EQ(scores.season, want.season);
+  EXPECT_EQ(scores.sender, want.sender);
+  EXPECT_EQ(scores.sequence, want.sequence);
+  EXPECT_EQ(scores.created, want.created);
+  ASSERT_EQ(scores.count, want.count);
+  for (int i = 0; i < want.count; i++) {
+    EXPECT_EQ(scores.entry[i].score, want.entry[i].score) << i;
+    EXPECT_TRUE(scores.entry[i].name == want.entry[i].name) << i;
+  }
+  EXPECT_TRUE(LeaguePacketVerify(SeededKeys(1).publicKey, scoresBytes));
+
+  const std::vector<uint8_t> bundleBytes = GoldenBytes("bundle.hex");
+  LeagueBundle bundle;
+  ASSERT_TRUE(LeagueBundleDecode(bundleBytes.data(), bundleBytes.size(), bundle, why)) << why;
+  const LeagueBundle wantBundle = GoldenBundle();
+  EXPECT_EQ(bundle.season, wantBundle.season);
+  EXPECT_EQ(bundle.hub, wantBundle.hub);
+  EXPECT_EQ(bundle.sequence, wantBundle.sequence);
+  EXPECT_EQ(bundle.created, wantBundle.created);
+  ASSERT_EQ(bundle.roster.size(), wantBundle.roster.size());
+  for (size_t i = 0; i < bundle.roster.size(); i++) {
+    EXPECT_EQ(bundle.roster[i].address, wantBundle.roster[i].address) << i;
+    EXPECT_TRUE(bundle.roster[i].bbs == wantBundle.roster[i].bbs) << i;
+    EXPECT_EQ(memcmp(bundle.roster[i].key, wantBundle.roster[i].key, kLeagueKeyBytes), 0) << i;
+  }
+  EXPECT_EQ(bundle.packets, wantBundle.packets);
+  EXPECT_TRUE(LeaguePacketVerify(SeededKeys(9).publicKey, bundleBytes));
+}
+
+// A field of the document's tables: its width, or a text, or a whole
+// scores packet; "per ..." rows are a group repeated as often as the
+// count before them says.
+struct Documented {
+  std::string name;
+  int width;  // bytes; kText: a length byte and that many; kPacket: as long as the length before it
+  bool repeated = false;  // one of the fields of a "per ..." row
+};
+constexpr int kText = -1, kPacket = -2;
+
+// The fields of a kind of packet, from docs/league-format.md: the head's
+// table, one byte of kind, the kind's own table, the signature.
+std::vector<Documented> DocumentedLayout(const std::string& kind) {
+  std::vector<Documented> layout;
+  std::string table;
+  const std::regex item(R"(([A-Za-z][A-Za-z' ]*?) \((\d+|text)[,)])");
+  for (const std::string& line : SplitLines(ReadFile(std::string(TAZVIK_SOURCE_DIR) + "/docs/league-format.md"))) {
+    if (line.rfind("## The head", 0) == 0) table = "head";
+    if (line.rfind("**", 0) == 0) table = line.substr(2, line.find("**", 2) - 2);
+    if (line.rfind("## The checks", 0) == 0) table.clear();
+    if (line.rfind("| ", 0) != 0 || (table != "head" && table != kind)) continue;
+    const size_t bar = line.find('|', 2);
+    const std::string bytes = Trim(line.substr(2, bar - 2));
+    const std::string field = Trim(line.substr(bar + 1, line.rfind('|') - bar - 1));
+    if (bytes.rfind("per ", 0) == 0) {
+      for (std::sregex_iterator m(field.begin(), field.end(), item), end; m != end; ++m) {
+        layout.push_back({(*m)[1], (*m)[2] == "text" ? kText : std::stoi((*m)[2]), true});
+      }
+      if (field.find("a scores packet") != std::string::npos) layout.push_back({"scores packet", kPacket, true});
+    } else if (!bytes.empty() && isdigit(bytes[0])) {
+      layout.push_back({field.substr(0, field.find_first_of(":,(`")), std::stoi(bytes)});
+      layout.back().name = Trim(layout.back().name);
+      if (table == "head" && layout.size() == 3) layout.push_back({"kind", 1});
+    }
+  }
+  layout.push_back({"signature", static_cast<int>(kLeagueSignatureBytes)});
+  return layout;
+}
+
+uint64_t LittleEndian(const std::vector<uint8_t>& bytes) {
+  uint64_t v = 0;
+  for (size_t i = bytes.size(); i-- > 0;) v = v << 8 | bytes[i];
+  return v;
+}
+
+// Each golden file holds its kind's fields in the document's order and
+// widths, a "per ..." group as often as its count, and no other field.
+TEST(LeaguePacketGolden, FieldsAreTheDocumentsLayout) {
+  for (const auto& [file, kind] : {std::pair{"scores.hex", "Scores"}, std::pair{"bundle.hex", "Bundle"}}) {
+    SCOPED_TRACE(file);
+    const std::vector<Documented> layout = DocumentedLayout(kind);
+    ASSERT_GE(layout.size(), 10u);
+    const std::vector<Field> fields = GoldenFields(file);
+    size_t f = 0;
+    uint64_t count = 0, length = 0;
+    for (size_t d = 0; d < layout.size(); d++) {
+      size_t group = d;
+      while (group < layout.size() && layout[group].repeated) group++;
+      const size_t last = group == d ? d + 1 : group;  // the fields of this row
+      for (uint64_t round = 0; round < (group == d ? 1 : count); round++) {
+        for (size_t i = d; i < last; i++) {
+          ASSERT_LT(f, fields.size()) << "no field for " << layout[i].name;
+          const Field& field = fields[f++];
+          EXPECT_EQ(field.name, layout[i].name);
+          const size_t width = layout[i].width == kText     ? 1 + (field.bytes.empty() ? 0 : field.bytes[0])
+                               : layout[i].width == kPacket ? length
+                                                            : static_cast<size_t>(layout[i].width);
+          EXPECT_EQ(field.bytes.size(), width) << field.name;
+          if (field.name.find("count") != std::string::npos) count = LittleEndian(field.bytes);
+          if (field.name == "length") length = LittleEndian(field.bytes);
+        }
+      }
+      d = last - 1;
+    }
+    EXPECT_EQ(f, fields.size()) << "fields the document does not have";
+  }
+}
+
+// The offsets the tests alter packets at are where the golden files have
+// those fields.
+TEST(LeaguePacketGolden, NamedOffsetsAreTheGoldenFields) {
+  const std::vector<Field> scores = GoldenFields("scores.hex"), bundle = GoldenFields("bundle.hex");
+  const struct {
+    const std::vector<Field>& fields;
+    const char* name;
+    size_t at;
+  } cases[] = {
+      {scores, "magic", kPacketMagicAt},
+      {scores, "format version", kPacketVersionAt},
+      {scores, "league id", kPacketLeagueAt},
+      {scores, "kind", kPacketKindAt},
+      {scores, "season", kPacketSeasonAt},
+      {scores, "sender's address", kPacketAddressAt},
+      {scores, "sequence", kPacketSequenceAt},
+      {scores, "creation time", kPacketCreatedAt},
+      {scores, "entry count", kScoresCountAt},
+      {scores, "score", kScoresEntriesAt},
+      {scores, "name", kScoresEntriesAt + kEntryNameAt},
+      {scores, "signature", PacketSignatureAt(GoldenBytes("scores.hex").size())},
+      {bundle, "hub's address", kPacketAddressAt},
+      {bundle, "roster count", kBundleRosterCountAt},
+      {bundle, "address", kBundleRosterAt},
+      {bundle, "BBS name", kBundleRosterAt + kMemberBbsAt},
+      {bundle, "public key", kBundleRosterAt + MemberKeyAt(3)},  // after "Hub"
+      {bundle, "packet count", kBundleRosterAt + MemberBytes(3) + MemberBytes(9)},
+      {bundle, "signature", PacketSignatureAt(GoldenBytes("bundle.hex").size())},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GoldenOffset(c.fields, c.name), c.at) << c.name;
+}
+
+// ---------------------------------------------------------------- round trips
 
 TEST(LeaguePacket, ScoresReadBackAsWritten) {
   for (int count : {0, 1, kLeagueEntries}) {
@@ -83,9 +329,9 @@ TEST(LeaguePacket, BundleReadsBackAsWritten) {
 TEST(LeaguePacket, HeadTellsOursFromOthers) {
   std::vector<uint8_t> ours = LeagueScoresEncode("SNAKE", Scores(1), SeededKeys(1));
   std::vector<uint8_t> future = ours;
-  future[8] = 2;
+  future[kPacketVersionAt] = 2;
   std::vector<uint8_t> bigVersion = ours;
-  bigVersion[9] = 1;  // 257: little-endian
+  bigVersion[kPacketVersionAt + 1] = 1;  // 257: little-endian
   struct Case {
     const char* label;
     std::vector<uint8_t> bytes;
@@ -113,17 +359,17 @@ TEST(LeaguePacket, HeadTellsOursFromOthers) {
 // Every way a packet can be malformed, each with the reason it gives.
 TEST(LeaguePacket, MalformedScoresAreRefusedWithAReason) {
   const std::vector<uint8_t> good = LeagueScoresEncode("SNAKE", Scores(2), SeededKeys(1));
-  const size_t countAt = kLeagueHeadBytes + 1 + 4 + 8 + 8 + 8;
-  const size_t nameLenAt = countAt + 1 + 4;
+  const size_t countAt = kScoresCountAt;
+  const size_t nameLenAt = kScoresEntriesAt + kEntryNameAt;  // the first name's
   auto with = [&](size_t at, uint8_t value) {
     std::vector<uint8_t> b = good;
     b[at] = value;
     return b;
   };
   std::vector<uint8_t> longer = good;
-  longer.insert(longer.begin() + static_cast<long>(good.size() - kLeagueSignatureBytes), 0);
+  longer.insert(longer.begin() + static_cast<long>(PacketSignatureAt(good.size())), 0);
   std::vector<uint8_t> huge(kLeagueMaxPacketBytes + 1, 0);
-  memcpy(huge.data(), good.data(), kLeagueHeadBytes + 1);
+  memcpy(huge.data(), good.data(), kPacketKindAt + 1);
   struct Case {
     const char* label;
     std::vector<uint8_t> bytes;
@@ -134,8 +380,8 @@ TEST(LeaguePacket, MalformedScoresAreRefusedWithAReason) {
       {"a name past the end", with(nameLenAt, 200), "cut short or a length out of bounds"},
       {"fewer entries than given", with(countAt, 1), "bytes too many before the signature"},
       {"a byte too many", longer, "1 bytes too many before the signature"},
-      {"no kind", with(kLeagueHeadBytes, 7), "of no known kind"},
-      {"a bundle's kind", with(kLeagueHeadBytes, kLeagueKindBundle), "not the kind expected"},
+      {"no kind", with(kPacketKindAt, 7), "of no known kind"},
+      {"a bundle's kind", with(kPacketKindAt, kLeagueKindBundle), "not the kind expected"},
       {"oversized", huge, "larger than any packet"},
   };
   for (const Case& c : cases) {
@@ -161,9 +407,9 @@ TEST(LeaguePacket, MalformedBundlesAreRefusedWithAReason) {
   in.roster.push_back(m);
   in.packets.push_back(LeagueScoresEncode("SNAKE", Scores(1), SeededKeys(1)));
   const std::vector<uint8_t> good = LeagueBundleEncode("SNAKE", in, SeededKeys(9));
-  const size_t rosterAt = kLeagueHeadBytes + 1 + 4 + 8 + 8 + 8;
-  const size_t bbsLenAt = rosterAt + 2 + 8;
-  const size_t packetsAt = bbsLenAt + 1 + 3 + kLeagueKeyBytes;
+  const size_t rosterAt = kBundleRosterCountAt;
+  const size_t bbsLenAt = kBundleRosterAt + kMemberBbsAt;
+  const size_t packetsAt = kBundleRosterAt + MemberBytes(3);  // after "Hub"
   auto with = [&](size_t at, uint8_t lo, uint8_t hi) {
     std::vector<uint8_t> b = good;
     b[at] = lo;

@@ -67,7 +67,9 @@ TEST(Pages, HallOfFameAndLeagueListTheSamePlaces) {
     ConsoleSnapshot shot;
     BulletinPicture(table, dir.path, shot);
     EXPECT_EQ(FameListed(BulletinHtml(table, shot)), c.listed) << c.what;
-    EXPECT_EQ(LeagueListed(LeagueStandingsHtml(standings, dir.path)), c.listed) << c.what;
+    LeagueStandingsFiles files;
+    LeagueStandingsRender(standings, dir.path, files);
+    EXPECT_EQ(LeagueListed(files.html), c.listed) << c.what;
   }
 }
 

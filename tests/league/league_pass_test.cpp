@@ -12,10 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "league/mail.h"
 #include "league/outbound.h"
-#include "league/run.h"
+#include "league/pass.h"
 #include "league/standings.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
@@ -85,7 +86,7 @@ std::string Scores(const LeagueAddress& from, const LeagueKeyPair& keys, uint64_
   return std::string(bytes.begin(), bytes.end());
 }
 
-OutboundConfig Outbound(const Site& site) { return LeagueMailOutbound(site.config); }
+LeagueOutboundConfig Outbound(const Site& site) { return LeagueMailOutbound(site.config); }
 
 // A process id that no process has now: a child that has ended.
 int DeadPid() {
@@ -139,12 +140,18 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     std::string blocked = c.spool ? site.config.spool : site.config.outbound;
     fs::remove_all(blocked);
     site.dir.Write(fs::path(blocked).filename(), "not a folder");
-    auto State = [&] { return site.dir.Exists("league-state/bundle.tzl") ? site.dir.Read("league-state/bundle.tzl") : ""; };
+    // Every file the pass keeps: the bundle, this BBS's own last packet, the pins.
+    auto State = [&] {
+      std::string all;
+      for (const std::string& f : Files(site.Path("league-state")))
+        all += f + "\n" + site.dir.Read("league-state/" + f) + "\n";
+      return all;
+    };
     std::string stateBefore = State();
     std::string standingsBefore = site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "";
     Pass(site, false);
     EXPECT_TRUE(State() == stateBefore)
-        << "the state records a bundle never queued";
+        << "the state records what was never queued";
     EXPECT_EQ(site.dir.Exists("Tazvik-league.txt") ? site.dir.Read("Tazvik-league.txt") : "", standingsBefore);
     EXPECT_EQ(Files(site.config.inbound).size(), 1u) << "the packet waits for the next pass";
 
@@ -158,8 +165,8 @@ TEST(LeaguePass, APassThatCannotQueueRecordsNothingAndTheNextCompletesIt) {
     EXPECT_NE(standings.find(c.shown), std::string::npos) << standings;
     // What the pass sent is queued.
     LeagueAddress to = c.hub ? kA : kHub;
-    std::vector<std::string> listed =
-        OutboundListed(OutboundFlowPath(Outbound(site), to, c.hub ? kOutboundHold : kOutboundNormal));
+    std::vector<std::string> listed = LeagueOutboundListed(
+        LeagueOutboundFlowPath(Outbound(site), to, c.hub ? kLeagueOutboundHold : kLeagueOutboundNormal));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(fs::exists(listed[0])) << listed[0];
   }
@@ -251,22 +258,24 @@ TEST(LeaguePass, AMemberTakenOutOfTheIniLosesItsQueueAndItsSpoolFolder) {
     Start(hub, kHub, kHubKeys, true);
     Table(hub, "Hank", 700);
     Pass(hub);
-    const std::string leaver = hub.Path("spool/to-77-1-3-0"), flow = OutboundFlowPath(Outbound(hub), kB, kOutboundHold);
-    ASSERT_EQ(OutboundListed(flow).size(), 1u);
+    const std::string leaver = hub.Path("spool/to-77-1-3-0"),
+                      flow = LeagueOutboundFlowPath(Outbound(hub), kB, kLeagueOutboundHold);
+    ASSERT_EQ(LeagueOutboundListed(flow).size(), 1u);
     // Another program's line in the same flow file stays.
     std::ofstream(flow, std::ios::app) << "^/var/spool/ftn/other.pkt\n";
     if (c.stranger) hub.dir.Write("spool/to-77-1-3-0/" + std::string(c.stranger), "x");
     hub.config.members.pop_back();
     Pass(hub);
-    EXPECT_EQ(OutboundListed(flow), std::vector<std::string>{"/var/spool/ftn/other.pkt"});
+    EXPECT_EQ(LeagueOutboundListed(flow), std::vector<std::string>{"/var/spool/ftn/other.pkt"});
     if (c.stranger) {
       EXPECT_EQ(Files(leaver), std::vector<std::string>{c.stranger});
     } else {
       EXPECT_FALSE(fs::exists(leaver));
     }
-    EXPECT_FALSE(fs::exists(OutboundBusyPath(Outbound(hub), kB)));
+    EXPECT_FALSE(fs::exists(LeagueOutboundBusyPath(Outbound(hub), kB)));
     // The member that stays keeps its bundle queued.
-    std::vector<std::string> kept = OutboundListed(OutboundFlowPath(Outbound(hub), kA, kOutboundHold));
+    std::vector<std::string> kept =
+        LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(hub), kA, kLeagueOutboundHold));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(fs::exists(kept[0]));
   }
@@ -277,7 +286,7 @@ TEST(LeaguePass, ALeaversLastFlowLineTakesTheFlowFileWithIt) {
   Start(hub, kHub, kHubKeys, true);
   Table(hub, "Hank", 700);
   Pass(hub);
-  const std::string flow = OutboundFlowPath(Outbound(hub), kB, kOutboundHold);
+  const std::string flow = LeagueOutboundFlowPath(Outbound(hub), kB, kLeagueOutboundHold);
   ASSERT_TRUE(fs::exists(flow));
   hub.config.members.pop_back();
   Pass(hub);
@@ -309,6 +318,58 @@ TEST(LeaguePass, ForeignFilesAreReadNoFurtherThanTheirHead) {
   ASSERT_GE(start, 0);
   EXPECT_LT(read, static_cast<long long>(kLeagueMaxPacketBytes)) << "ten files of 2 MiB read whole";
   EXPECT_EQ(Files(hub.config.inbound).size(), 10u) << "left for their own programs";
+}
+
+// What the pass took or refused leaves the inbound, the mailer's copies
+// of a name too; whatever is not this league's stays for its own program.
+TEST(LeaguePass, TakenAndRefusedPacketsLeaveTheInboundAndNothingElseDoes) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  Table(hub, "Hank", 700);
+  hub.dir.Write("in/a.tzl", Scores(kA, kAKeys, 5, 900));
+  hub.dir.Write("in/a.tzl.1", Scores(kA, kAKeys, 6, 950));  // the mailer's name for a second a.tzl
+  hub.dir.Write("in/b.tzl", Scores(kB, kBKeys, 5, 800));
+  hub.dir.Write("in/b.tzl.1", Scores(kB, kBKeys, 5, 800));  // the same again: refused
+  hub.dir.Write("in/other.tzl", Scores(kA, kAKeys, 7, 990, "OTHER"));
+  hub.dir.Write("in/0000abcd.pkt", "the tosser's");
+  hub.dir.Write("in/readme.txt", "x");
+  fs::create_directories(hub.Path("in/dir.tzl"));
+  LeagueRunReport report = Pass(hub);
+  EXPECT_EQ(report.taken, 3);
+  EXPECT_EQ(report.refused, 1);
+  EXPECT_EQ(report.others, 1);
+  EXPECT_EQ(Files(hub.config.inbound),
+            (std::vector<std::string>{"0000abcd.pkt", "dir.tzl", "other.tzl", "readme.txt"}));
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"b.tzl.1"});
+  EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("950"), std::string::npos) << "the later copy counts";
+}
+
+// ---- the log -----------------------------------------------------------------
+
+// The pass's lines in Tazvik.Log, byte for byte after the stamp: the
+// door's form, "league <id> pid <pid>" for who, a control byte of a path
+// or a name shown as "?".
+TEST(LeaguePass, ItsLogLinesAreTheDoorsFormWithControlBytesShownAsQuestionMarks) {
+  Site hub;
+  Start(hub, kHub, kHubKeys, true);
+  hub.config.doorDir = hub.Path("door\x1b[31m");
+  fs::create_directories(hub.config.doorDir);
+  std::ofstream(hub.config.doorDir + "/Tazvik.HiS", std::ios::binary) << "700\r\nAnn\x07\r\n\r\n";
+  hub.dir.Write("in/x.tzl", Scores(kA, kBKeys, 5, 900));  // Alpha's, signed by Bravo
+  LeagueRunReport report = Pass(hub);
+  EXPECT_EQ(report.refused, 1);
+  std::vector<std::string> lines = SplitLines(ReadFile(hub.config.doorDir + "/Tazvik.Log"));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string who = " league SNAKE pid " + std::to_string(getpid()) + " ";
+  const std::string shownDir = hub.Path("door?[31m");
+  const std::string want[] = {
+      who + "quarantine: x.tzl: from 77:1/2, but not signed with 77:1/2's key\r",
+      who + shownDir + "/Tazvik.HiS place 1: control bytes in the name, sent as blanks\r",
+  };
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_TRUE(std::regex_match(lines[i].substr(0, 19), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << lines[i];
+    EXPECT_EQ(lines[i].substr(19), want[i]);
+  }
 }
 
 }  // namespace

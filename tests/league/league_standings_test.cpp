@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "door/door.h"
-#include "league/run.h"
 #include "league/screen.h"
 #include "league/standings.h"
+#include "league/terminal.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
 
@@ -65,8 +65,11 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     const std::string text = LeagueStandingsText(raw);
     EXPECT_EQ(text, LeagueStandingsText(shown)) << c.label;
     ExpectOnlyLineEnds(text, 2 + kLeaguePlaces, c.label);
-    EXPECT_EQ(LeagueStandingsAns(raw, dir.path), LeagueStandingsAns(shown, dir.path)) << c.label;
-    EXPECT_EQ(LeagueStandingsHtml(raw, dir.path), LeagueStandingsHtml(shown, dir.path)) << c.label;
+    LeagueStandingsFiles rawFiles, shownFiles;
+    LeagueStandingsRender(raw, dir.path, rawFiles);
+    LeagueStandingsRender(shown, dir.path, shownFiles);
+    EXPECT_EQ(rawFiles.ans, shownFiles.ans) << c.label;
+    EXPECT_EQ(rawFiles.html, shownFiles.html) << c.label;
     EXPECT_EQ(Drawn(raw), Drawn(shown)) << c.label;
 
     // status, on the sysop's terminal: UTF-8 lines, the names printable.
@@ -76,10 +79,11 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     LeagueRosterMember member;
     member.address = LeagueAddress{77, 1, 2, 0};
     member.bbs = Name(c.bytes);
-    const std::string line = LeagueStatusMember(member, "not heard from");
+    const std::string line = LeagueTerminalMember(member, "not heard from");
     EXPECT_EQ(line, "  77:1/2           " + c.shown + std::string(30 - c.shown.size(), ' ') + " not heard from\n")
         << c.label;
-    for (const std::string& out : {status, line}) {
+    // Its own rule too, for text that no writer made printable first.
+    for (const std::string& out : {status, line, LeagueTerminalText(c.bytes)}) {
       for (unsigned char b : out) EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << c.label << ": " << int(b);
     }
 

@@ -2,6 +2,7 @@
 #include "tests/support/binkd.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -182,4 +183,21 @@ std::vector<std::string> BinkdFiles(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int BinkdAgeBusyFiles(const BinkdSite& site, int seconds) {
+  int aged = 0;
+  std::error_code ec;
+  // The outbound of the site's zone and those of the other zones beside it.
+  const std::filesystem::path outbound(site.Outbound());
+  for (const auto& top : std::filesystem::directory_iterator(outbound.parent_path(), ec)) {
+    if (top.path().filename().string().rfind(outbound.filename().string(), 0) != 0) continue;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top.path(), ec)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".bsy" && ext != ".csy")) continue;
+      timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+      if (utimensat(AT_FDCWD, e.path().c_str(), times, 0) == 0) aged++;
+    }
+  }
+  return aged;
 }

@@ -67,5 +67,10 @@ bool BinkdPoll(const BinkdSite& site, const std::string& pickUp = "", int timeou
 pid_t BinkdPollStart(const BinkdSite& site, const std::string& pickUp = "");
 // Waits for a process started here; false when it was killed after timeoutMs.
 bool BinkdWait(pid_t pid, int timeoutMs);
+// Sets the modification time of every .bsy and .csy in the site's
+// outbound tree that many seconds back, as a mailer killed that long ago
+// leaves them: kill-old-bsy compares that time with the clock. Returns
+// how many it found.
+int BinkdAgeBusyFiles(const BinkdSite& site, int seconds);
 // Regular files directly in dir, sorted, dot files left out.
 std::vector<std::string> BinkdFiles(const std::string& dir);

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,24 +19,36 @@
 #include <fstream>
 #include <sstream>
 
+#include "bbs/sysoplog.h"
 #include "console/console.h"
 #include "console/glyphs.h"
 #include "door/door.h"
 #include "door/input.h"
 #include "door/mirror.h"
+#include "game/play.h"
+#include "game/recording.h"
 #include "sys/exit.h"
 #include "sys/os.h"
+#include "sys/signals.h"
+#include "sys/terminal.h"
 #include "text/codes.h"
 
 // ================================================================ in process
 
+// Every unit's reset, the lowest folder first.
 void ResetAll() {
   RtResetForTest();
+  OsResetForTest();
+  OsSignalsResetForTest();
+  OsTerminalsResetForTest();
   ConsoleResetForTest();
   MirrorReset();
   DoorConnectionResetForTest();
   DoorOutputResetForTest();
   DoorResetForTest();
+  LogForgetForTest();
+  RecordingResetForTest();
+  PlaySetStepHook(nullptr);
 }
 
 void ResetForGame(int32_t keyTimeoutMs) {
@@ -43,11 +56,11 @@ void ResetForGame(int32_t keyTimeoutMs) {
   DoorSetKeyTimeout(keyTimeoutMs, true);
 }
 
-ManualClock::ManualClock() { OsClockUseManual(kStartMs); }
+ManualClock::ManualClock(int64_t start) : startMs(start) { OsClockUseManual(start); }
 
 ManualClock::~ManualClock() { OsClockUseReal(); }
 
-int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - kStartMs; }
+int64_t ManualClock::Elapsed() const { return OsMonotonicMs() - startMs; }
 
 Wire::Wire(CaptureKind kind) : capture(kind, 4 << 20) { DoorConnect(static_cast<uint16_t>(capture.door)); }
 
@@ -97,6 +110,33 @@ std::string AnsiScreen(const std::string& bytes, const std::string& extra) {
   }
   unlink(path);
   return out;
+}
+
+// ================================================================ waits seen from outside
+
+int ThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+bool ThreadPolling(int pid, int tid) {
+  // The number of the system call a blocked thread is in, "running" when
+  // it runs, -1 when it is blocked outside one.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+  return number == SYS_ppoll;
+}
+
+static int64_t NowMs();
+
+bool WaitUntilPolling(int pid, int tid, int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  while (!ThreadPolling(pid, tid)) {
+    if (NowMs() >= end) return false;
+    usleep(1000);
+  }
+  return true;
 }
 
 // ================================================================ files
@@ -221,6 +261,20 @@ size_t DoorProcess::WaitFor(const std::string& pattern, int timeoutMs, size_t fr
 void DoorProcess::Drain(int ms) {
   int64_t end = NowMs() + ms;
   while (NowMs() < end) ReadSome(caller, received, static_cast<int>(end - NowMs()));
+}
+
+bool DoorProcess::WaitUntilWaiting(int timeoutMs) {
+  int64_t end = NowMs() + timeoutMs;
+  for (;;) {
+    while (ReadSome(caller, received, 0)) {
+    }
+    if (ThreadPolling(pid, pid) && !ReadSome(caller, received, 0)) return true;
+    siginfo_t ended{};
+    // Looked at, not reaped: Wait still gets the exit code.
+    waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+    if (NowMs() >= end || ended.si_pid == pid) return false;
+    ReadSome(caller, received, 1);
+  }
 }
 
 void DoorProcess::HangUp() {

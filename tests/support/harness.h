@@ -13,24 +13,30 @@
 
 // ---------------------------------------------------------------- in process
 
-// Console, mirror, door state and exit chain back to their start; output
-// goes nowhere (a local game) until a Wire is attached.
+// Every unit's state back to its start, each through its own reset (the
+// exit chain, the idle hook and send route, signals, raw terminals, the
+// console, mirror, door and log); output goes nowhere (a local game)
+// until a Wire is attached. The manual clock is the ManualClock's.
 void ResetAll();
 // ResetAll, and a key wait that finds no key gives up after keyTimeoutMs
 // as an abort (DoorReadKey answers ESC) instead of ending the process:
 // the usual opening of a test of the game in process.
 void ResetForGame(int32_t keyTimeoutMs = 2000);
 
-// The manual clock (OsClockUseManual) while it lives, at 10:00:00.00 from
-// the start: sleeps and timed waits on this thread take no real time and
-// move it on instead. Make it before ResetAll, so the door's time marks
-// are taken on it.
+// The manual clock (OsClockUseManual) while it lives, from startMs on
+// (by default 2024-03-01 10:00:00.00 UTC, which is its local time): sleeps
+// and timed waits on this thread take no real time and move it on
+// instead, and the wall time moves with it. Make it before ResetAll, so
+// the door's time marks are taken on it.
 struct ManualClock {
-  static constexpr int64_t kStartMs = 10 * 3600000;
-  ManualClock();
+  static constexpr int64_t kDayMs = 86400000;
+  static constexpr int64_t kStartDayMs = 19783 * kDayMs;  // 2024-03-01
+  static constexpr int64_t kStartMs = kStartDayMs + 10 * 3600000;
+  explicit ManualClock(int64_t startMs = kStartMs);
   ~ManualClock();
   // Milliseconds it moved on since it was made.
   int64_t Elapsed() const;
+  int64_t startMs;
 };
 
 // A Capture attached as the connection (DoorConnect) while it lives. Take()
@@ -60,6 +66,19 @@ std::string ConsoleRowText(int row);
 // (e.g. "--attrs --wrap immediate"). Empty when the tool cannot run.
 std::string AnsiScreen(const std::string& bytes, const std::string& extra);
 bool AnsiScreenAvailable();
+
+// ---------------------------------------------------------------- waits seen from outside
+
+// The calling thread's id, for ThreadPolling from another thread.
+int ThreadId();
+// True while thread tid of process pid is blocked in poll(2), which is
+// where every wait of sys/ waits: for a key, an event, a descriptor or the
+// end of a sleep. Read from /proc, so that a test knows a wait has begun
+// rather than sleeping and hoping it has.
+bool ThreadPolling(int pid, int tid);
+// Waits up to timeoutMs (real time) until ThreadPolling; false when it
+// never was (the thread gone, or busy all along).
+bool WaitUntilPolling(int pid, int tid, int timeoutMs);
 
 // ---------------------------------------------------------------- files
 
@@ -110,6 +129,11 @@ struct DoorProcess {
   size_t WaitFor(const std::string& pattern, int timeoutMs, size_t from = 0);
   // Reads whatever arrives within ms.
   void Drain(int ms);
+  // Reads what arrives until the door's main thread sits in a wait (for a
+  // key, or a sleep) with nothing left for us to read: whatever it sends
+  // before that wait is in received. False after timeoutMs, or when it
+  // ended.
+  bool WaitUntilWaiting(int timeoutMs);
   // Hangs up: closes our end of the connection.
   void HangUp();
   // Waits for the end; exit code, or -1 after timeoutMs (then killed), or

@@ -1,16 +1,20 @@
 // Files shared with other programs: a file read only when it is a regular
 // file, by an open that never waits; a set of files replaced together or
 // not at all; a new file or directory takes the umask, so a mailer in the
-// same group can change and remove it.
+// same group can change and remove it; a file made only where none is.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "sys/dir.h"
 #include "sys/fileops.h"
 #include "sys/outfile.h"
 #include "sys/wholefile.h"
@@ -88,9 +92,9 @@ TEST(RtFileModes, NewFilesAndDirectoriesTakeTheUmask) {
   for (const UmaskCase& c : cases) {
     TempDir dir;
     mode_t old = umask(c.umask);
-    RtExclusiveResult made = RtCreateExclusive((dir.path + "/00010001.bsy").c_str(), "1\n", 2);
+    RtExclusiveResult made = RtCreateExclusive((dir.path + "/00010001.bsy").c_str(), "1\n", 2, 0666);
     bool appended = RtAppend((dir.path + "/00010001.flo").c_str(), "^/x\n", 4);
-    bool dirs = RtMakeDirectories((dir.path + "/outb/00010001.pnt").c_str(), 0777);
+    bool dirs = RtMakeDirectories((dir.path + "/outb/00010001.pnt").c_str());
     umask(old);
     SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
     ASSERT_EQ(made, kRtExclusiveMade);
@@ -100,5 +104,54 @@ TEST(RtFileModes, NewFilesAndDirectoriesTakeTheUmask) {
     EXPECT_EQ(ModeOf(dir.path + "/00010001.flo"), c.file);
     EXPECT_EQ(ModeOf(dir.path + "/outb"), c.dir);
     EXPECT_EQ(ModeOf(dir.path + "/outb/00010001.pnt"), c.dir);
+  }
+}
+
+// Of a name only one maker ever wins, nothing there is overwritten, and a
+// file that could not be written whole is not left behind as if made.
+TEST(FileOps, AnExclusiveFileIsMadeOnceAndWholeOrNotAtAll) {
+  TempDir dir;
+  dir.Write("taken.bsy", "4242\n");
+  const std::string big(8192, 'k');
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    unsigned mode;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+    RtExclusiveResult result;
+    const char* left;  // what is at the name afterwards; nullptr: nothing
+    unsigned leftMode;
+  };
+  const std::string pid = "77\n", secret = "seed\n";
+  const Case cases[] = {
+      {"new.bsy", pid, 0666, RLIM_INFINITY, kRtExclusiveMade, "77\n", 0644},
+      {"league.key", secret, 0600, RLIM_INFINITY, kRtExclusiveMade, "seed\n", 0600},
+      {"taken.bsy", pid, 0666, RLIM_INFINITY, kRtExclusiveExists, "4242\n", 0644},
+      {"gone/new.bsy", pid, 0666, RLIM_INFINITY, kRtExclusiveFailed, nullptr, 0},
+      {"cut.bsy", big, 0666, 4096, kRtExclusiveFailed, nullptr, 0},  // the disk took only a part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path + "/" + c.name;
+    // In a child: the file-size limit must not stay with the test.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      umask(022);
+      rlimit limit{c.sizeLimit, c.sizeLimit};
+      if (c.sizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(98);
+      _exit(RtCreateExclusive(path.c_str(), c.bytes.data(), c.bytes.size(), c.mode));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.result));
+    if (c.left == nullptr) {
+      EXPECT_EQ(ModeOf(path), 01000u) << "nothing left";
+    } else {
+      EXPECT_EQ(ReadFile(path), c.left);
+      EXPECT_EQ(ModeOf(path), c.leftMode);
+    }
   }
 }

@@ -19,6 +19,7 @@
 #include "door/input.h"
 #include "door/line.h"
 #include "game/areas.h"
+#include "game/watch.h"
 #include "tools/bulletin.h"
 #include "tools/checker.h"
 #include "game/flow.h"
@@ -311,6 +312,8 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
       "usage: tazvik-check [DIR]\n"
       "       tazvik-check --html OUT [DIR]\n"
       "       tazvik-check --bulletins [DIR]\n"
+      "       tazvik-check --replay FILE [DIR]\n"
+      "       tazvik-check --cast FILE [DIR]\n"
       "       tazvik-check --help | --version\n";
   // Asked for, the usage is an answer (0); forced on a wrong command line,
   // a refusal (2). Either way it is all that is printed.
@@ -322,6 +325,9 @@ TEST(Checker, DefaultsToTheCurrentDirectoryAndAnswersHelpWithTheUsage) {
       {Quote(dir.path) + " second", 2},
       {"--bulletins " + Quote(dir.path) + " second", 2},
       {"--html", 2},
+      {"--replay", 2},
+      {"--replay file " + Quote(dir.path) + " second", 2},
+      {"--cast", 2},
       {"--colour", 2},
   };
   for (const auto& c : cases) {
@@ -361,6 +367,7 @@ const AreaDrawing kAreaDrawings[] = {
        HighScoreDrawEntries(table, 1);
      },
      true},
+    {"watch_keys", &kAreaWatchKeys, [] { WatchDrawKeys(); }, false},  // a short line
     {"league_entries", &kAreaLeagueEntries,
      [] {
        LeagueStandings s;

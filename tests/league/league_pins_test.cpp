@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-#include "league/trust.h"
-
+#include "league/pins.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
 
