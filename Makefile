@@ -19,6 +19,8 @@
 #             tazvik_<version>_<arch>.deb copied here; installs what it
 #             needs first, as `make deps` does
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Tests at once: most wait on the real clock, so at least 8 on any machine.
+TEST_JOBS ?= $(shell j=$(JOBS); echo $$((j > 8 ? j : 8)))
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
@@ -57,27 +59,27 @@ screenshots: deps build
 	@scripts/screenshots.sh
 
 test: deps
-	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test.sh
+	@JOBS=$(JOBS) TEST_JOBS=$(TEST_JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test.sh
 
 check: deps
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS) -LE slow
+	cd build && ctest --output-on-failure -j $(TEST_JOBS) -LE slow
 
 test-plain:
 	cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
 	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(TEST_JOBS)
 
 test-asan:
 	cmake -S . -B build-asan -DTAZVIK_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(TEST_JOBS)
 
 test-tsan:
 	cmake -S . -B build-tsan -DTAZVIK_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L 'threaded|tsan'
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(TEST_JOBS) -L 'threaded|tsan'
 
 test-fuzz:
 	@if [ -f fuzz/CMakeLists.txt ]; then \

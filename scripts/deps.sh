@@ -46,8 +46,9 @@ have mandoc || need_pkgs+=(mandoc)
 # binkd: the mailer that carries the league's packets in the tests;
 # adduser, passwd and util-linux (runuser): the league's Debian test makes
 # the mailer's and the BBS's users as the guide does.
+# ninja-build: `make test` builds with it, sooner than make.
 for p in libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev strace libpng-dev chromium-headless-shell fonts-dejavu-core \
-         inetutils-telnet binkd adduser passwd util-linux; do
+         inetutils-telnet binkd adduser passwd util-linux ninja-build; do
   pkg_installed "$p" || need_pkgs+=("$p")
 done
 # The sysop's recipes run as written: inetd with telnetd, and socat;
