@@ -160,8 +160,8 @@ TEST(LeagueGames, EveryAttackOnTheHubMeetsItsVerdictAndTheRestCounts) {
     EXPECT_EQ(held.verdict[0], kLeagueVerdictTaken) << "the rest of the packet counts";
     EXPECT_EQ(held.verdict[1], c.verdict);
     const bool isRefusal = c.verdict >= kLeagueVerdictOtherScore;
-    ASSERT_EQ(refused.size(), isRefusal ? 1u : 0u);
-    if (isRefusal) {
+    EXPECT_EQ(refused.size(), isRefusal ? 1u : 0u);
+    if (isRefusal && refused.size() == 1) {
       EXPECT_EQ(refused[0].from, kA);
       EXPECT_EQ(refused[0].place, 2);
       EXPECT_EQ(refused[0].verdict, c.verdict);
@@ -191,6 +191,7 @@ TEST(LeagueGames, AGameFromBeforeTheSeasonsStartIsRefused) {
     std::vector<LeagueRefusal> refused;
     LeagueHubJudge(state, RecordsOf({kAnn}), nullptr, nullptr, refused);
     EXPECT_EQ(state.held.at(kA).verdict[0], c.verdict) << c.label;
+    EXPECT_EQ(Standings(state).find("900  Ann") != std::string::npos, c.verdict == kLeagueVerdictTaken) << c.label;
     if (c.verdict == kLeagueVerdictBeforeSeason) {
       ASSERT_EQ(refused.size(), 1u) << c.label;
       EXPECT_NE(refused[0].why.find("before the season began at " + std::to_string(c.start)), std::string::npos)
@@ -236,14 +237,15 @@ TEST(LeagueGames, TheSameGameCountsOnceForItsFirstClaim) {
           << why;
       LeagueHubJudge(state, RecordsOf({kAnn, kAbe, annAsBea}), nullptr, nullptr, refused);
     }
-    ASSERT_EQ(refused.size(), 1u);
+    // The game is in the standings once at most.
+    const std::string standings = Standings(state);
+    EXPECT_EQ(standings.find("900  "), standings.rfind("900  ")) << standings;
+    EXPECT_EQ(refused.size(), 1u);
+    if (refused.size() != 1) continue;
     EXPECT_EQ(refused[0].from, c.loser);
     EXPECT_EQ(refused[0].place, c.place);
     EXPECT_EQ(refused[0].verdict, kLeagueVerdictClaimed);
     EXPECT_EQ(refused[0].why, c.why);
-    // The game is in the standings once at most.
-    const std::string standings = Standings(state);
-    EXPECT_EQ(standings.find("900  "), standings.rfind("900  ")) << standings;
   }
 }
 
