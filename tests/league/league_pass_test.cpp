@@ -16,6 +16,7 @@
 
 #include "league/mail.h"
 #include "league/outbound.h"
+#include "league/own.h"
 #include "league/pass.h"
 #include "league/standings.h"
 #include "league/table.h"
@@ -488,6 +489,49 @@ TEST(LeaguePass, ARefusedEntryIsLoggedOnceAndTheRestOfItsPacketCounts) {
   Pass(hub);
   EXPECT_EQ(Count(hub.dir.Read("Tazvik.Log"), "refused:"), 1u) << hub.dir.Read("Tazvik.Log");
   EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("50  Al"), std::string::npos);
+}
+
+// A table edited after its games: the edited entry finds no record (a
+// record stands only for the score and name its game reached), so it goes
+// out without one and is left out of the standings, though its game's
+// record is still on disk; the rest of the table counts.
+TEST(LeaguePass, AnEntryEditedInTheTableAfterItsGameGoesWithoutItsRecord) {
+  struct Case {
+    const char* label;
+    const char* from;  // in the table as the games left it
+    const char* to;
+    const char* edited;  // the entry as the league sees it
+    bool annCounts;      // Ann's game still stands in the table
+  } cases[] = {
+      {"a score raised", "900\r\nAnn\r\n", "9000\r\nAnn\r\n", "9000  Ann", false},
+      {"a score lowered", "900\r\nAnn\r\n", "800\r\nAnn\r\n", "800  Ann", false},
+      {"another name on a game", "900\r\nAnn\r\n", "900\r\nZed\r\n", "900  Zed", false},
+      {"an entry typed in", "900\r\nAnn\r\n", "99999\r\nCheat\r\n\r\n900\r\nAnn\r\n", "99999  Cheat", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Site hub;
+    Start(hub, kHub, kHubKeys, true);
+    WriteGameTable(hub.dir, {{900, "Ann"}, {100, "Abe"}});
+    std::string table = hub.dir.Read("Tazvik.HiS");
+    ASSERT_NE(table.find(c.from), std::string::npos);
+    hub.dir.Write("Tazvik.HiS", table.replace(table.find(c.from), strlen(c.from), c.to));
+
+    LeagueScores own;
+    LeagueRecordMap records;
+    ASSERT_TRUE(LeagueOwnTable(hub.config, own, records));
+    int withRecord = 0;
+    for (int i = 0; i < own.count; i++) withRecord += own.entry[i].record == Digest{} ? 0 : 1;
+    EXPECT_EQ(withRecord, c.annCounts ? 2 : 1) << "only the games' own entries name their records";
+    EXPECT_EQ(records.size(), c.annCounts ? 2u : 1u);
+    EXPECT_EQ(records.count(GameEntry(GameRecordBytes("Abe", 100)).record), 1u);
+
+    Pass(hub);
+    const std::string standings = hub.dir.Read("Tazvik-league.txt");
+    EXPECT_NE(standings.find("100  Abe"), std::string::npos) << standings;
+    EXPECT_EQ(standings.find(c.edited), std::string::npos) << standings;
+    EXPECT_EQ(standings.find(" 1.        900  Ann") != std::string::npos, c.annCounts) << standings;
+  }
 }
 
 // The hub keeps the record of every entry it took, beside its state, and
