@@ -68,6 +68,47 @@ TEST(LeagueScreen, ShownOnlyWithALeague) {
   }
 }
 
+// The last season's champion, centred below the league's title, its name
+// and BBS printable; before a season has ended, nothing there.
+TEST(LeagueScreen, NamesTheLastSeasonsChampion) {
+  struct Case {
+    const char* label;
+    uint32_t season;
+    const char* name;
+    const char* bbs;
+    std::string shown;  // empty: no champion's line at all
+  } cases[] = {
+      {"no season ended yet", 0, "", "", ""},
+      {"season 3's", 3, "Bo", "Bravo BBS", Esc("[21;28H") + "Champion of season 3: Bo" + Esc("[22;32H") + "of Bravo BBS, 800"},
+      {"control bytes in the names", 3, "B\x1b[2Jo", "Br\x07" "avo BBS",
+       Esc("[21;26H") + "Champion of season 3: B [2Jo" + Esc("[22;31H") + "of Br avo BBS, 800"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("Tazvik.Lea", "LEAGUE SCREEN");
+    dir.Write("league.ini", "[league]\n");
+    LeagueStandings standings = Sample();
+    standings.championSeason = c.season;
+    if (c.season) standings.champion = LeagueStandingsEntry{800, Text30(c.name), Text30(c.bbs), {}};
+    dir.Write(kLeagueDataFile, LeagueTableData(standings));
+    ResetAll();
+    Wire wire;
+    DoorStuffKeys(Text("x"));
+    {
+      ChangeDir cd(dir.path);
+      LeagueShowStandings();
+    }
+    const std::string sent = wire.Take();
+    ASSERT_NE(sent.find("LEAGUE SCREEN"), std::string::npos) << c.label;
+    if (c.shown.empty()) {
+      EXPECT_EQ(sent.find("Champion"), std::string::npos) << c.label << ": " << sent;
+    } else {
+      EXPECT_NE(sent.find(c.shown), std::string::npos) << c.label << ": " << sent;
+    }
+    EXPECT_EQ(sent.find('\x07'), std::string::npos) << c.label;
+  }
+}
+
 // The viewer's second list: the league's standings, each place whose game
 // tazvik-league keeps in league-games/, played on the league's levels
 // kept there (not the door's own, which differ here), its names printable.
