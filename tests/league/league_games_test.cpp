@@ -20,16 +20,9 @@ namespace {
 const LeagueAddress kHub{77, 1, 1, 0}, kA{77, 1, 2, 0}, kB{77, 1, 3, 0};
 const LeagueKeyPair kHubKeys = SeededKeys(1), kAKeys = SeededKeys(2), kBKeys = SeededKeys(3);
 
-LeagueRosterMember Member(const LeagueAddress& a, const char* bbs, const LeagueKeyPair& keys) {
-  LeagueRosterMember m;
-  m.address = a;
-  m.bbs = Text30(bbs);
-  memcpy(m.key, keys.publicKey, kLeagueKeyBytes);
-  return m;
-}
-
 std::vector<LeagueRosterMember> Roster() {
-  return {Member(kHub, "Hub BBS", kHubKeys), Member(kA, "Alpha BBS", kAKeys), Member(kB, "Bravo BBS", kBKeys)};
+  return {RosterMember(kHub, "Hub BBS", kHubKeys), RosterMember(kA, "Alpha BBS", kAKeys),
+          RosterMember(kB, "Bravo BBS", kBKeys)};
 }
 
 LeagueState HubState(int64_t seasonStart = 0) {

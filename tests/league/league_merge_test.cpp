@@ -20,16 +20,9 @@ const LeagueAddress kHub{77, 1, 1, 0}, kA{77, 1, 2, 0}, kB{77, 1, 3, 0}, kStrang
 
 const LeagueKeyPair kHubKeys = SeededKeys(1), kAKeys = SeededKeys(2), kBKeys = SeededKeys(3), kOtherKeys = SeededKeys(4);
 
-LeagueRosterMember Member(const LeagueAddress& a, const char* bbs, const LeagueKeyPair& keys) {
-  LeagueRosterMember m;
-  m.address = a;
-  m.bbs = Text30(bbs);
-  memcpy(m.key, keys.publicKey, kLeagueKeyBytes);
-  return m;
-}
-
 std::vector<LeagueRosterMember> Roster() {
-  return {Member(kB, "Bravo BBS", kBKeys), Member(kHub, "Hub BBS", kHubKeys), Member(kA, "Alpha BBS", kAKeys)};
+  return {RosterMember(kB, "Bravo BBS", kBKeys), RosterMember(kHub, "Hub BBS", kHubKeys),
+          RosterMember(kA, "Alpha BBS", kAKeys)};
 }
 
 // Every record the tests' packets name, by digest: what their senders

@@ -453,12 +453,7 @@ TEST(LeaguePass, ARefusedEntryIsLoggedOnceAndTheRestOfItsPacketCounts) {
     s.entry[s.count++] = GameEntry(GameRecordBytes("Abe", 100));
     const std::vector<uint8_t> bytes = LeagueScoresEncode("SNAKE", s, kAKeys);
     hub.dir.Write("in/b.tzl", std::string(bytes.begin(), bytes.end()));
-    LeagueRecords r;
-    r.season = 1;
-    r.sender = kA;
-    r.records = {GameRecordBytes("Ann", 900)};
-    const std::vector<uint8_t> records = LeagueRecordsEncode("SNAKE", r, kAKeys);
-    hub.dir.Write("in/b-records.tzl", std::string(records.begin(), records.end()));
+    hub.dir.Write("in/b-records.tzl", Games(kA, kAKeys, 6, 900));
   }
   Pass(hub);
   const std::string line = "refused: 77:1/2 (Alpha BBS) place 1, Ann 950: a record of another score (its record "
@@ -685,12 +680,7 @@ TEST(LeaguePass, ARecordTheHubLostMakesItsEntryWaitAgain) {
   std::string standings = hub.dir.Read("Tazvik-league.txt");
   EXPECT_NE(standings.find(" 1.        800  Bea"), std::string::npos) << standings;
   EXPECT_EQ(standings.find("Ann"), std::string::npos) << standings;
-  LeagueRecords r;
-  r.season = 1;
-  r.sender = kA;
-  r.records = {GameRecordBytes("Ann", 900)};
-  const std::vector<uint8_t> bytes = LeagueRecordsEncode("SNAKE", r, kAKeys);
-  hub.dir.Write("in/again.tzl", std::string(bytes.begin(), bytes.end()));
+  hub.dir.Write("in/again.tzl", Games(kA, kAKeys, 6, 900));
   Pass(hub);
   standings = hub.dir.Read("Tazvik-league.txt");
   EXPECT_NE(standings.find(" 1.        900  Ann"), std::string::npos) << standings;
