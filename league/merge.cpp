@@ -98,21 +98,30 @@ static bool Head(const LeagueState& state, const std::vector<uint8_t>& packet, L
   return true;
 }
 
+// A packet from a BBS of the roster, signed by its key; what starts the
+// line that says otherwise ("", "records ").
+static bool SignedByMember(const LeagueState& state, const LeagueAddress& sender, const std::vector<uint8_t>& packet,
+                           const char* what, std::string& why) {
+  const std::string from = LeagueAddressText(sender);
+  const LeagueRosterMember* member = LeagueRosterFind(state, sender);
+  if (!member) {
+    why = what + ("from " + from + ", which is not in the roster");
+    return false;
+  }
+  if (!LeaguePacketVerify(member->key, packet)) {
+    why = what + ("from " + from + ", but not signed with " + from + "'s key");
+    return false;
+  }
+  return true;
+}
+
 // A scores packet from a BBS of the roster, signed by its key, of the
 // season; the sequence is checked by the caller.
 static bool CheckScores(const LeagueState& state, uint32_t season, const std::vector<uint8_t>& packet,
                         LeagueScores& scores, std::string& why) {
   if (!LeagueScoresDecode(packet.data(), packet.size(), scores, why)) return false;
+  if (!SignedByMember(state, scores.sender, packet, "", why)) return false;
   const std::string from = LeagueAddressText(scores.sender);
-  const LeagueRosterMember* member = LeagueRosterFind(state, scores.sender);
-  if (!member) {
-    why = "from " + from + ", which is not in the roster";
-    return false;
-  }
-  if (!LeaguePacketVerify(member->key, packet)) {
-    why = "from " + from + ", but not signed with " + from + "'s key";
-    return false;
-  }
   if (scores.sequence > kLeagueSequenceMax) {
     why = "from " + from + " with sequence " + std::to_string(scores.sequence) + ", above the highest a packet may carry (" +
           std::to_string(kLeagueSequenceMax) + ")";
@@ -186,16 +195,8 @@ bool LeagueHubTakeRecords(const LeagueState& state, const std::vector<uint8_t>& 
   if (!Head(state, packet, kLeagueKindRecords, why)) return false;
   LeagueRecords records;
   if (!LeagueRecordsDecode(packet.data(), packet.size(), records, why)) return false;
+  if (!SignedByMember(state, records.sender, packet, "records ", why)) return false;
   const std::string from = LeagueAddressText(records.sender);
-  const LeagueRosterMember* member = LeagueRosterFind(state, records.sender);
-  if (!member) {
-    why = "records from " + from + ", which is not in the roster";
-    return false;
-  }
-  if (!LeaguePacketVerify(member->key, packet)) {
-    why = "records from " + from + ", but not signed with " + from + "'s key";
-    return false;
-  }
   if (records.sender == state.hub) {
     why = "records that claim to come from this hub";
     return false;
