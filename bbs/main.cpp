@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
     DoorEnd(kDoorEndNoAnsi, 0);
   }
   if (cmd.watch) {
-    WatchRun();
+    WatchSetup watch;
+    watch.league = LeagueWatchShelf;
+    WatchRun(watch);
   } else {
     RunGame(game);
   }

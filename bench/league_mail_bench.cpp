@@ -1,5 +1,6 @@
 // The league over the real mailer on loopback: a hub and N members (20 by
-// default), each with its own binkd server, door directory and table. One
+// default), each with its own binkd server, door directory and table of
+// fifteen ten-level games with their records (bench/games.h). One
 // full cycle as the sysops' timed events run it, every member at once:
 // members `run`, members `binkd -p`, hub `run`, members `binkd -p -P hub`,
 // members `run`. Timed until every member's standings equal the hub's; the
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/games.h"
+#include "game/record.h"
 #include "tests/support/binkd.h"
 #include "tests/support/launch.h"
 
@@ -132,12 +136,21 @@ int main(int argc, char** argv) {
       for (Bbs* m : members) c += "\n[" + m->address + "]\nkey = " + m->publicKey + "\nbbs = " + m->name + "\n";
     }
     Write(b.door + "/league.ini", c);
-    // A full table of fifteen on every BBS.
-    std::string table;
+    // A full table of fifteen games on every BBS, their records beside,
+    // the best first.
+    BenchCopyLevels(b.door);
     int n = static_cast<int>(&b - &bbs[0]);
-    for (int e = 0; e < 15; e++)
-      table += std::to_string(10000 - 500 * e + n) + "\r\nPlayer " + std::to_string(n) + "-" + std::to_string(e) +
-               "\r\n\r\n";
+    std::vector<std::pair<int32_t, std::string>> entries;
+    for (int e = 0; e < 15; e++) {
+      const std::string name = "Player " + std::to_string(n) + "-" + std::to_string(e);
+      // Every BBS's best among the league's best: the waits interleave.
+      const std::vector<uint8_t> record = BenchGame(e * (count + 1) + (count - n), name);
+      Write(b.door + "/" + RecordFileName(record), std::string(record.begin(), record.end()));
+      entries.push_back({BenchGameTotal(record), name});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::string table;
+    for (const auto& [score, name] : entries) table += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
     Write(b.door + "/Tazvik.HiS", table);
     b.server = BinkdServe(b.site);
     if (b.server <= 0) fprintf(stderr, "binkd for %s did not start\n", b.address.c_str());
@@ -169,13 +182,17 @@ int main(int argc, char** argv) {
     bytes += LoggedBytes(m->site.Log());
   }
   for (Bbs& b : bbs) BinkdStop(b.server);
-  fprintf(stderr, "%d of %d members' standings equal the hub's\n", agree, count);
+  // Fifteen places of games taken, or agreeing means nothing.
+  const bool full = standings.find("\r\n15.  ") != std::string::npos;
+  if (!full) agree = 0;
+  fprintf(stderr, "%d of %d members' standings equal the hub's%s\n%s", agree, count,
+          full ? "" : " (the standings hold fewer than fifteen games)", standings.c_str());
 
   bool met = agree == count && elapsed < 30.0;
   printf("ROW\tLeague over binkd: hub and %d members, one cycle until every standings agree\t%.2f s (%d/%d agree)\t"
          "< 30 s\t%s\n",
          count, elapsed, agree, count, met ? "met" : "MISSED");
-  printf("ROW\tLeague over binkd: bytes moved per member per cycle (packet out, bundle in)\t%ld bytes\tprinted\t-\n",
+  printf("ROW\tLeague over binkd: bytes moved per member per cycle (packet and records out, bundle in)\t%ld bytes\tprinted\t-\n",
          count > 0 ? bytes / count : 0);
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -75,22 +75,36 @@ step "side by side ($runs runs)"
 step "records"
 "$bin/tazvik-bench-replay" 2>>"$log" >>"$rows"
 
-# 10. The league's pass beside libsodium checking the same signatures alone.
+# 10. The league's pass, every entry a ten-level game, beside libsodium
+# checking the same signatures and the rules re-playing the same games alone.
 step "league pass"
 "$bin/tazvik-bench-league" --benchmark_format=csv --benchmark_min_time="$min_time" 2>>"$log" |
   tee -a "$log" |
   awk -F, '
-    /^"BM_/ { split($1, n, "/"); name = n[1]; gsub(/"/, "", name); t[name, n[2]] = $3; if (!(n[2] in seen)) { seen[n[2]] = 1; sizes[++count] = n[2] } }
+    /^"BM_/ {
+      split($1, n, "/"); name = n[1]; gsub(/"/, "", name); t[name, n[2]] = $3; c[name, n[2]] = $4
+      if (!(n[2] in seen)) { seen[n[2]] = 1; sizes[++count] = n[2] }
+      if (name == "BM_MemberTakesTheBundle" && match($0, /bundle [0-9]+ bytes/)) bytes[n[2]] = substr($0, RSTART + 7, RLENGTH - 13)
+    }
     END {
-      for (k = 1; k <= 2; k++) {
-        who = k == 1 ? "Hub" : "Member"
-        for (i = 1; i <= count; i++) {
-          m = sizes[i]; run = t["BM_League" who, m]; floor = t["BM_Verify" who "Floor", m]
-          ratio = floor > 0 ? run / floor : 0
-          ok = ratio <= 2 && (m != 1000 || run < 1000)
-          printf "ROW\tLeague run on the %s, %d members, against verifying alone\t%.1f / %.1f ms = %.2fx\t<= 2x%s\t%s\n",
-                 tolower(who), m, run, floor, ratio, (m == 1000 ? ", < 1000 ms" : ""), (ok ? "met" : "MISSED")
-        }
+      for (i = 1; i <= count; i++) {
+        m = sizes[i]; run = t["BM_HubNewGames", m]; cpu = c["BM_HubNewGames", m]
+        floor = t["BM_VerifyHubFloor", m] + t["BM_ReplayFloor", m]
+        target = m == 1000 ? "< 10 s" : "-"
+        printf "ROW\tLeague hub, %d members each sending 15 new records of ten-level games (all re-played)\t%.0f ms (%.0f ms CPU; verifying and re-playing alone %.0f ms)\t%s\t%s\n",
+               m, run, cpu, floor, target, (m == 1000 ? (run < 10000 ? "met" : "MISSED") : "-")
+      }
+      for (i = 1; i <= count; i++) {
+        m = sizes[i]; run = t["BM_HubNothingNew", m]
+        printf "ROW\tLeague hub, %d members, a pass with nothing new (nothing re-played)\t%.1f ms\t%s\t%s\n",
+               m, run, (m == 1000 ? "< 420 ms (2x the 210 ms of version 1)" : "-"),
+               (m == 1000 ? (run < 420 ? "met" : "MISSED") : "-")
+      }
+      for (i = 1; i <= count; i++) {
+        m = sizes[i]; run = t["BM_MemberTakesTheBundle", m]; size = bytes[m] + 0
+        printf "ROW\tLeague member, %d members, taking the bundle (the standings re-played)\t%.1f ms\t-\t-\n", m, run
+        printf "ROW\tLeague bundle at %d members, fifteen games each, the standings records and the levels\t%.0f bytes (%.2f MiB)\t%s\t%s\n",
+               m, size, size / 1048576, (m == 1000 ? "< 2 MiB" : "-"), (m == 1000 ? (size < 2097152 ? "met" : "MISSED") : "-")
       }
     }' >>"$rows"
 

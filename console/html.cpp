@@ -72,9 +72,9 @@ std::string ConsoleUtf8(const uint8_t* bytes, size_t count) {
   return out;
 }
 
-std::string ConsoleHtmlPageStart(const std::string& title) {
+std::string ConsoleHtmlPageStart(const std::string& title, const std::string& head) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-         ConsoleHtmlEscape(title) + "</title>\n<style>" + Style() + "</style>\n</head>\n<body>\n";
+         ConsoleHtmlEscape(title) + "</title>\n<style>" + Style() + "</style>\n" + head + "</head>\n<body>\n";
 }
 
 std::string ConsoleHtmlPageEnd() { return "</body>\n</html>\n"; }

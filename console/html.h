@@ -18,8 +18,9 @@ constexpr int kHtmlCellHeight = 19;
 // The 16 PC colours as 0xRRGGBB, in attribute order.
 extern const uint32_t kHtmlPalette[16];
 
-// Everything before the first screen: doctype, head with the style, body.
-std::string ConsoleHtmlPageStart(const std::string& title);
+// Everything before the first screen: doctype, head with the style (and
+// what head adds to it), body.
+std::string ConsoleHtmlPageStart(const std::string& title, const std::string& head = "");
 std::string ConsoleHtmlPageEnd();
 // One screen as a section with the given id and heading.
 std::string ConsoleHtmlScreen(const ConsoleSnapshot& shot, const std::string& id, const std::string& heading);

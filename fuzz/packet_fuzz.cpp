@@ -3,9 +3,10 @@
 //
 // Checked: the head's verdict and the decoders never read past the end;
 // whatever decodes holds to the bounds (15 entries, names of 30 without a
-// control byte, a roster of at most kLeagueMaxMembers) and, written again,
-// gives back the same bytes up to the signature; a hub's and a member's
-// checks either take it or say why.
+// control byte, a roster of at most kLeagueMaxMembers, 15 records of at
+// most kLeagueRecordMaxBytes, levels and verdicts within theirs) and,
+// written again, gives back the same bytes up to the signature; a hub's
+// and a member's checks either take it or say why.
 //
 // The rules behind the signatures: the input is also signed here as its
 // claimed sender would sign it (77:1/N with the key seeded by N; a bundle
@@ -14,11 +15,16 @@
 // holding bundle 10. Whatever is taken keeps every rule (of the roster, of
 // the season, above the last sequence, the member's own key listed, keys
 // never changed, names printable); whatever is refused changes nothing.
+// A records packet goes to the hub's records check; a bundle's records
+// are also given to a hub judging its packets: whatever it takes re-plays
+// to its entry, and no game is taken twice. A bundle a member takes has
+// every place of its standings re-played, each a game of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "league/judge.h"
 #include "league/merge.h"
 
 static const LeagueAddress kHub{77, 1, 1, 0}, kSelf{77, 1, 2, 0}, kOther{77, 1, 3, 0};
@@ -43,6 +49,12 @@ static void SameUpToSignature(const std::vector<uint8_t>& again, const uint8_t* 
 
 static void Printable(const LeagueScores& s) {
   for (int i = 0; i < s.count; i++) FUZZ_CHECK(!TextHasControl(s.entry[i].name));
+}
+
+// The smallest level a game plays: a food beside the start.
+static std::vector<uint8_t> Level() {
+  static const char kLevel[] = "#####\r\n# . #\r\n#####\r\n";
+  return std::vector<uint8_t>(kLevel, kLevel + sizeof kLevel - 1);
 }
 
 static std::vector<LeagueRosterMember> Roster() {
@@ -122,7 +134,9 @@ static void MemberRules(const std::vector<uint8_t>& packet) {
   first.hub = kHub;
   first.sequence = 10;
   first.roster = Roster();
+  first.levels = {Level()};
   first.packets = {OwnPacket(kSelf, 5)};
+  first.verdicts = {{kLeagueVerdictNoRecord}};
   std::string why;
   FUZZ_CHECK(LeagueMemberTake(state, LeagueBundleEncode("SNAKE", first, KeyOf(kHub.node)), why));
   const LeagueState before = state;
@@ -152,6 +166,73 @@ static void MemberRules(const std::vector<uint8_t>& packet) {
     FUZZ_CHECK(held.scores.season == b.season && held.scores.sender == address);
     Printable(held.scores);
   }
+  // Every place of the standings re-played here, each a game of its own.
+  std::map<Digest, bool> games;
+  const std::vector<LeaguePlace> places = LeagueStandingsPlaces(state);
+  FUZZ_CHECK(state.records.size() == places.size());
+  for (const LeaguePlace& p : places) {
+    auto record = state.records.find(p.entry->record);
+    FUZZ_CHECK(record != state.records.end());
+    LeagueGame game;
+    LeagueGameCheck(record->second, state.levels, game);
+    FUZZ_CHECK(LeagueJudgeEntry(*p.entry, &game, state.seasonStart, why) == kLeagueVerdictTaken);
+    FUZZ_CHECK(games.emplace(game.identity, true).second);
+  }
+}
+
+static void RecordsRules(const std::vector<uint8_t>& packet) {
+  LeagueState state;
+  LeagueStateStart(state, "SNAKE", kHub, KeyOf(kHub.node).publicKey, kHub, KeyOf(kHub.node).publicKey);
+  LeagueStateSetRoster(state, 1, Roster());
+  LeagueRecordMap arrived;
+  std::string why;
+  if (!LeagueHubTakeRecords(state, packet, arrived, why)) {
+    FUZZ_CHECK(!why.empty() && arrived.empty());
+    return;
+  }
+  LeagueRecords r;
+  FUZZ_CHECK(LeagueRecordsDecode(packet.data(), packet.size(), r, why));
+  const LeagueRosterMember* sender = LeagueRosterFind(state, r.sender);
+  FUZZ_CHECK(sender != nullptr && !(r.sender == kHub) && LeaguePacketVerify(sender->key, packet));
+  FUZZ_CHECK(r.season == state.season && arrived.size() <= r.records.size());
+  for (const auto& [digest, bytes] : arrived) {
+    Digest d;
+    DigestOf(bytes.data(), bytes.size(), d);
+    FUZZ_CHECK(d == digest && bytes.size() <= kLeagueRecordMaxBytes);
+  }
+}
+
+// A hub of the bundle's roster and levels judging its packets with its
+// records: what it takes holds, each game for one entry.
+static void JudgeRules(const LeagueBundle& bundle) {
+  LeagueState state;
+  LeagueStateStart(state, "SNAKE", kHub, KeyOf(kHub.node).publicKey, kHub, KeyOf(kHub.node).publicKey);
+  LeagueStateSetRoster(state, 1, Roster());
+  std::string why;
+  if (!LeagueLevelsOfBytes(bundle.levels, state.levels, why)) return;
+  LeagueRecordMap arrived;
+  for (const std::vector<uint8_t>& r : bundle.records) {
+    Digest d;
+    DigestOf(r.data(), r.size(), d);
+    arrived[d] = r;
+  }
+  for (const std::vector<uint8_t>& p : bundle.packets) LeagueHubTake(state, SignedBySender(p), why);
+  std::vector<LeagueRefusal> refused;
+  LeagueHubJudge(state, arrived, nullptr, nullptr, refused);
+  std::map<Digest, bool> games;
+  for (const auto& [address, held] : state.held) {
+    for (int i = 0; i < held.scores.count; i++) {
+      const LeagueEntry& e = held.scores.entry[i];
+      FUZZ_CHECK(held.verdict[i] < kLeagueVerdicts);
+      FUZZ_CHECK((held.verdict[i] == kLeagueVerdictNoRecord) == (e.record == Digest{}));
+      if (held.verdict[i] != kLeagueVerdictTaken) continue;
+      LeagueGame game;
+      LeagueGameCheck(arrived.at(e.record), state.levels, game);
+      FUZZ_CHECK(LeagueJudgeEntry(e, &game, state.seasonStart, why) == kLeagueVerdictTaken);
+      FUZZ_CHECK(games.emplace(game.identity, true).second);
+    }
+  }
+  for (const LeagueRefusal& r : refused) FUZZ_CHECK(r.verdict >= kLeagueVerdictOtherScore && !r.why.empty());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -175,18 +256,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (isBundle) {
     FUZZ_CHECK(bundle.roster.size() <= static_cast<size_t>(kLeagueMaxMembers));
     FUZZ_CHECK(bundle.packets.size() <= bundle.roster.size());
+    FUZZ_CHECK(bundle.verdicts.size() == bundle.packets.size());
+    FUZZ_CHECK(!bundle.levels.empty() && bundle.levels.size() <= static_cast<size_t>(kLeagueMaxLevels));
+    for (const std::vector<uint8_t>& l : bundle.levels) FUZZ_CHECK(l.size() <= kLeagueLevelMaxBytes);
+    FUZZ_CHECK(bundle.records.size() <= static_cast<size_t>(kLeagueEntries));
+    for (const std::vector<uint8_t>& r : bundle.records) FUZZ_CHECK(r.size() <= kLeagueRecordMaxBytes);
     for (const LeagueRosterMember& m : bundle.roster) FUZZ_CHECK(!TextHasControl(m.bbs));
+    FUZZ_CHECK(!TextHasControl(bundle.champion.name) && !TextHasControl(bundle.champion.bbs));
     if (look == kLeagueLookOurs) SameUpToSignature(LeagueBundleEncode("SNAKE", bundle, KeyOf(0)), data, size);
+  }
+  LeagueRecords records;
+  if (LeagueRecordsDecode(data, size, records, why)) {
+    FUZZ_CHECK(records.records.size() <= static_cast<size_t>(kLeagueEntries));
+    for (const std::vector<uint8_t>& r : records.records) FUZZ_CHECK(r.size() <= kLeagueRecordMaxBytes);
+    if (look == kLeagueLookOurs) SameUpToSignature(LeagueRecordsEncode("SNAKE", records, KeyOf(0)), data, size);
   }
 
   // As it came: the signature checks.
   HubRules(packet);
   MemberRules(packet);
+  RecordsRules(packet);
   // Signed as built: the rules behind them.
   HubRules(SignedBySender(packet));
   if (isBundle) {
+    JudgeRules(bundle);
     for (std::vector<uint8_t>& p : bundle.packets) p = SignedBySender(p);
     MemberRules(LeagueBundleEncode("SNAKE", bundle, KeyOf(kHub.node)));
+  }
+  if (LeagueRecordsDecode(data, size, records, why)) {
+    std::vector<uint8_t> signedAsBuilt = packet;
+    const size_t body = signedAsBuilt.size() - kLeagueSignatureBytes;
+    LeagueSign(KeyOf(records.sender.node), signedAsBuilt.data(), body, signedAsBuilt.data() + body);
+    RecordsRules(signedAsBuilt);
   }
   return 0;
 }

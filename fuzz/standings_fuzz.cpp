@@ -1,8 +1,9 @@
 // The standings writers over any names: whatever bytes a name or a BBS
 // name holds (a packet from an older program, a state file), no control
 // byte of it comes out. The input is the standings: a season, the league
-// id, then per place a score and the two names, each text a length byte
-// and its bytes.
+// id, then per place a score, the two names and a byte of its record's
+// digest, then the last season's champion (a season byte, a score, the
+// two names), each text a length byte and its bytes.
 //
 // Checked: in the .txt and the .dat the only bytes below 0x20 are their
 // CR LF line ends, as many as the formats have; the .dat reads back as the
@@ -80,12 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.Byte() & 1) e.score = -e.score;
     e.name = in.Text<30>();
     e.bbs = in.Text<30>();
+    e.record.bytes[0] = in.Byte();
   }
+  s.championSeason = in.Byte();
+  s.champion.score = in.Byte() << 8 | in.Byte();
+  if (in.Byte() & 1) s.champion.score = -s.champion.score;
+  s.champion.name = in.Text<30>();
+  s.champion.bbs = in.Text<30>();
 
-  FUZZ_CHECK(CrLfOnly(LeagueStandingsText(s)) == 2 + kLeaguePlaces);
+  FUZZ_CHECK(CrLfOnly(LeagueStandingsText(s)) == 2 + kLeaguePlaces + (s.championSeason > 0 ? 2 : 0));
   const std::string dat = LeagueTableData(s);
-  FUZZ_CHECK(CrLfOnly(dat) == 2 + 3 * kLeaguePlaces);
-  bool readable = s.season > 0;
+  FUZZ_CHECK(CrLfOnly(dat) == 2 + 4 * kLeaguePlaces + 4);
+  bool readable = s.season > 0 && s.champion.score >= 0;
   for (const LeagueStandingsEntry& e : s.entry) readable = readable && e.score >= 0;
   LeagueStandings back;
   const bool read = LeagueTableParse(reinterpret_cast<const uint8_t*>(dat.data()), dat.size(), back);
@@ -96,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(back.entry[i].score == s.entry[i].score);
       FUZZ_CHECK(back.entry[i].name == TextPrintable(s.entry[i].name));
       FUZZ_CHECK(back.entry[i].bbs == TextPrintable(s.entry[i].bbs));
+      FUZZ_CHECK(back.entry[i].record == s.entry[i].record);
     }
+    FUZZ_CHECK(back.championSeason == s.championSeason && back.champion.score == s.champion.score);
+    FUZZ_CHECK(back.champion.name == TextPrintable(s.champion.name));
   }
 
   // No Tazvik.Lea here: the picture is drawn on a plain screen.
@@ -104,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LeagueStandingsRender(s, "/nonexistent", files);
   OnlyLf(files.html);
   ConsoleSnapshot shot;
-  BulletinScreenPicture("/nonexistent", "Tazvik.Lea", "fuzz", [&] { LeagueDrawEntries(s); }, shot);
+  BulletinScreenPicture("/nonexistent", "Tazvik.Lea", "fuzz", [&] {
+    LeagueDrawEntries(s);
+    LeagueDrawChampion(s);
+  }, shot);
   for (int place = 1; place <= kLeaguePlaces; place++) {
     const LeagueStandingsEntry& e = s.entry[place - 1];
     const int row = kAreaLeagueEntries.top + place - 1;

@@ -34,9 +34,18 @@ constexpr int kAreaLeagueScoreEnd = 9;
 constexpr int kAreaLeagueNameColumn = 12;
 constexpr int kAreaLeagueBbsColumn = 44;
 constexpr ScreenArea kAreaLeagueTitle = {"Tazvik.Lea", 24, 20, 57, 20, "the league and its season"};
+// LeagueDrawChampion: the last season's first place on two rows, each
+// centred, as wide as the longest ("Champion of season 2147483647: " and
+// a name of 30; "of " a BBS of 30 ", " a score).
+constexpr ScreenArea kAreaLeagueChampion = {"Tazvik.Lea", 10, 21, 70, 22, "the last season's champion"};
+// WatchDrawKeys: the viewer's keys under its list of the league's games,
+// where the hall of fame's list has them.
+constexpr ScreenArea kAreaLeagueWatchKeys = {"Tazvik.Lea", 1, 25, 79, 25, "the viewer's keys"};
+static_assert(kAreaLeagueWatchKeys.top == kAreaWatchKeys.top && kAreaLeagueWatchKeys.left == kAreaWatchKeys.left,
+              "one drawing for both lists");
 
-constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox,      kAreaNamePrompt,  kAreaFameEntries, kAreaWatchKeys,
-                                       kAreaLeagueEntries, kAreaLeagueTitle};
+constexpr ScreenArea kScreenAreas[] = {kAreaScoreBox,      kAreaNamePrompt,  kAreaFameEntries,    kAreaWatchKeys,
+                                       kAreaLeagueEntries, kAreaLeagueTitle, kAreaLeagueChampion, kAreaLeagueWatchKeys};
 
 // Not over a screen: ShowLevelResult's box over the cleared playfield of
 // any level, whose cells there nobody has to keep clear.

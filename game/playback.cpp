@@ -23,7 +23,8 @@ static bool BeforeStep(int32_t pace, int32_t& sleepMs) {
   return false;
 }
 
-bool PlaybackGame(const GameRecord& record, const std::string& dir, const PlaybackHooks& hooks) {
+bool PlaybackGame(const GameRecord& record, const std::string& dir, const PlaybackHooks& hooks,
+                  const std::string& screensDir) {
   B = Playback{&hooks, false};
   int32_t total = 0;
   for (const RecordLevel& level : record.levels) {
@@ -41,7 +42,7 @@ bool PlaybackGame(const GameRecord& record, const std::string& dir, const Playba
       if (!hooks.pause(kPlaybackBoxMs) || DoorAborted()) return false;
     }
   }
-  ShowScreenAt((dir + "/Tazvik.GOv").c_str(), Text("Tazvik.GOv"));
+  ShowScreenAt(((screensDir.empty() ? dir : screensDir) + "/Tazvik.GOv").c_str(), Text("Tazvik.GOv"));
   FlowDrawScoreBox(record.total);
   return true;
 }

@@ -20,7 +20,9 @@ struct PlaybackHooks {
 
 constexpr int32_t kPlaybackBoxMs = 2500;
 
-// The record's game from the files of dir. True when it was shown to the
+// The record's game from the level files of dir, the game-over screen
+// from screensDir's (dir's when empty). True when it was shown to the
 // end, the game-over screen drawn last; false when a hook stopped it, the
 // door was aborted, or a level file is missing.
-bool PlaybackGame(const GameRecord& record, const std::string& dir, const PlaybackHooks& hooks);
+bool PlaybackGame(const GameRecord& record, const std::string& dir, const PlaybackHooks& hooks,
+                  const std::string& screensDir = "");

@@ -50,16 +50,33 @@ void ReplayLevelMoves(const GameRecord& record, const RecordLevel& level, const 
   out.head = RulesHead(rules);
 }
 
-// The level file of number n in dir, when the game could play it: its
-// rows and its digest.
-static bool LevelFile(const std::string& dir, int n, BoardRow* rows, Digest* digest) {
-  const std::string path = dir + "/Tazvik." + std::to_string(n);
+// Where the levels come from: a directory's files, read as asked for, or
+// levels held in memory. Find gives level n's rows and, when digest is
+// given, its digest; false when a game could not play it.
+struct LevelSource {
+  bool (*find)(const void* context, int n, const BoardRow*& rows, Digest* digest);
+  const void* context;
+  std::string where;
+};
+
+static bool DirLevel(const void* context, int n, const BoardRow*& rows, Digest* digest) {
+  static BoardRow read[kBoardRows];
+  const std::string path = *static_cast<const std::string*>(context) + "/Tazvik." + std::to_string(n);
   RtFile file;
   if (!RtOpenRead(file, path.c_str())) return false;
-  int lines = BoardReadInto(file, rows);
+  int lines = BoardReadInto(file, read);
   RtClose(file);
   if (lines < 3) return false;
+  rows = read;
   return digest == nullptr || DigestFile(path.c_str(), *digest);
+}
+
+static bool HeldLevel(const void* context, int n, const BoardRow*& rows, Digest* digest) {
+  const ReplayLevels& levels = *static_cast<const ReplayLevels*>(context);
+  if (n < 1 || static_cast<size_t>(n) > levels.files.size()) return false;
+  rows = levels.files[n - 1].rows;
+  if (digest != nullptr) *digest = levels.files[n - 1].digest;
+  return true;
 }
 
 static ReplayVerdict Fault(ReplayFault fault, int level, const std::string& why) {
@@ -86,8 +103,8 @@ static std::string EndDeparts(const RecordLevel& level, const ReplayRun& run) {
   return "";
 }
 
-ReplayVerdict ReplayRecord(const GameRecord& record, const std::string& dir) {
-  static BoardRow rows[kBoardRows];
+static ReplayVerdict ReplayFrom(const GameRecord& record, const LevelSource& source) {
+  const BoardRow* rows = nullptr;
   int32_t total = 0;
   int64_t steps = 0;
   int expected = 1;
@@ -95,15 +112,19 @@ ReplayVerdict ReplayRecord(const GameRecord& record, const std::string& dir) {
     const RecordLevel& level = record.levels[i];
     const int n = static_cast<int>(i + 1);
     // The game goes on to the next file, and back to the first when there is none.
-    if (i > 0) expected = LevelFile(dir, record.levels[i - 1].file + 1, rows, nullptr) ? record.levels[i - 1].file + 1 : 1;
+    if (i > 0) {
+      const int next = record.levels[i - 1].file + 1;
+      expected = source.find(source.context, next, rows, nullptr) ? next : 1;
+    }
     const std::string name = "Tazvik." + std::to_string(level.file);
     Digest digest;
-    if (!LevelFile(dir, expected, rows, &digest)) {
-      return Fault(kReplayLevelFile, n, "Tazvik." + std::to_string(expected) + " is missing or unplayable in " + dir);
+    if (!source.find(source.context, expected, rows, &digest)) {
+      return Fault(kReplayLevelFile, n,
+                   "Tazvik." + std::to_string(expected) + " is missing or unplayable in " + source.where);
     }
     if (level.file != expected) {
       return Fault(kReplayLevelFile, n,
-                   "the game played " + name + ", where " + dir + " plays Tazvik." + std::to_string(expected));
+                   "the game played " + name + ", where " + source.where + " plays Tazvik." + std::to_string(expected));
     }
     if (!(digest == level.digest)) return Fault(kReplayLevelFile, n, name + " differs from the level played");
     const int32_t pace = RulesPaceOfLevel(static_cast<int32_t>(i));
@@ -146,6 +167,40 @@ ReplayVerdict ReplayRecord(const GameRecord& record, const std::string& dir) {
   return v;
 }
 
+ReplayVerdict ReplayRecord(const GameRecord& record, const std::string& dir) {
+  return ReplayFrom(record, LevelSource{DirLevel, &dir, dir});
+}
+
+ReplayVerdict ReplayRecordOn(const GameRecord& record, const ReplayLevels& levels) {
+  return ReplayFrom(record, LevelSource{HeldLevel, &levels, levels.where});
+}
+
+bool ReplayLevelOfBytes(const uint8_t* bytes, size_t count, ReplayLevelFile& out) {
+  RtFile file;
+  RtOpenMemory(file, bytes, count);
+  if (BoardReadInto(file, out.rows) < 3) return false;
+  DigestOf(bytes, count, out.digest);
+  return true;
+}
+
+bool ReplayLevelsOfDir(const std::string& dir, ReplayLevels& out, std::vector<std::vector<uint8_t>>* bytes,
+                       size_t byteLimit) {
+  out = ReplayLevels{};
+  out.where = dir;
+  if (bytes != nullptr) bytes->clear();
+  for (int n = 1; n <= INT16_MAX; n++) {
+    std::vector<uint8_t> file;
+    ReplayLevelFile level;
+    if (!RtReadRegular((dir + "/Tazvik." + std::to_string(n)).c_str(), byteLimit + 1, file) ||
+        file.size() > byteLimit || !ReplayLevelOfBytes(file.data(), file.size(), level))
+      break;
+    level.file = static_cast<int16_t>(n);
+    out.files.push_back(level);
+    if (bytes != nullptr) bytes->push_back(std::move(file));
+  }
+  return !out.files.empty();
+}
+
 ReplayVerdict ReplayFile(const std::string& path, const std::string& dir, GameRecord& record) {
   std::vector<uint8_t> bytes;
   if (!RtReadRegular(path.c_str(), kRecordMaxBytes + 1, bytes)) {
@@ -154,4 +209,20 @@ ReplayVerdict ReplayFile(const std::string& path, const std::string& dir, GameRe
   std::string why;
   if (!RecordRead(bytes.data(), bytes.size(), record, why)) return Fault(kReplayMalformed, 0, "malformed: " + why);
   return ReplayRecord(record, dir);
+}
+
+std::string ReplayLevelsPart(const ReplayLevels& here, const ReplayLevels& there, const std::string& theirs) {
+  const size_t count = there.files.size();
+  for (size_t i = 0; i < here.files.size() && i < count; i++) {
+    if (!(here.files[i].digest == there.files[i].digest)) {
+      return "Tazvik." + std::to_string(i + 1) + " differs from " + theirs + "'s";
+    }
+  }
+  const std::string levels = std::to_string(count) + (count == 1 ? " level" : " levels");
+  if (here.files.size() < count) {
+    return "Tazvik." + std::to_string(here.files.size() + 1) + " is missing or unplayable here, " + theirs +
+           " has " + levels;
+  }
+  if (here.files.size() > count) return "Tazvik." + std::to_string(count + 1) + " is played here, " + theirs + " has " + levels;
+  return "";
 }

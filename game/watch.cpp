@@ -60,10 +60,16 @@ static bool Pause(int32_t ms) {
   return !DoorAborted();
 }
 
-void WatchDrawKeys() {
+void WatchDrawKeys(char other) {
   DoorGotoXY(kAreaWatchKeys.left, kAreaWatchKeys.top);
   DoorSetColor(kColorNamePrompt);
-  DoorWrite(Text("8 2 choose a game, any other key watches it, ESC leaves"));
+  if (other == 'L') {
+    DoorWrite(Text("8 2 choose a game, L the league's, any other key watches it, ESC leaves"));
+  } else if (other == 'H') {
+    DoorWrite(Text("8 2 choose a game, H the hall of fame's, any other key watches it, ESC leaves"));
+  } else {
+    DoorWrite(Text("8 2 choose a game, any other key watches it, ESC leaves"));
+  }
 }
 
 // A line on the list's last row, cut to it, then a key.
@@ -77,37 +83,58 @@ static void Tell(const std::string& line) {
   DoorReadKeyCode();
 }
 
-// The places with a record, the rest of the table blank.
-static int Watchable(const HighScoreTable& table, const RecordsFound& found, HighScoreTable& shown) {
+// The hall of fame's games: the places with a record, the rest of the
+// table blank.
+static void FameShelf(WatchShelf& shelf, char other) {
+  HighScoreTable table;
+  if (!HighScoreLoadFrom(".", table)) HighScoreClear(table);
+  RecordsFound found;
+  RecordsAttach(table, RecordsDirOf("."), found);
+  HighScoreTable shown;
   HighScoreClear(shown);
-  int count = 0;
+  shelf.levelsDir.assign(1, '.');  // the door directory
   for (int i = 0; i < kHighScoreEntries; i++) {
     if (found.path[i].empty()) continue;
     shown.entry[i] = table.entry[i];
-    count++;
+    shelf.path[i] = found.path[i];
+    shelf.record[i] = std::move(found.record[i]);
   }
+  shelf.draw = [shown, other](int place) {
+    ShowScreen(Text("Tazvik.Fam"));
+    HighScoreDrawEntries(shown, place);
+    WatchDrawKeys(other);
+  };
+}
+
+static int Watchable(const WatchShelf& shelf) {
+  int count = 0;
+  for (const std::string& path : shelf.path) count += !path.empty();
   return count;
 }
 
 // The next place with a record from `place` in steps of `by`, or place.
-static int Next(const RecordsFound& found, int place, int by) {
+static int Next(const WatchShelf& shelf, int place, int by) {
   for (int p = place + by; p >= 1 && p <= kHighScoreEntries; p += by) {
-    if (!found.path[p - 1].empty()) return p;
+    if (!shelf.path[p - 1].empty()) return p;
   }
   return place;
 }
 
 static const PlaybackHooks kHooks = {BeforeStep, Pause};
 
-void WatchRun() {
+static bool Letter(uint16_t code, char upper) { return code == static_cast<uint8_t>(upper) || code == upper + 32; }
+
+void WatchRun(const WatchSetup& setup) {
   int place = 0;
+  bool league = false;  // the league's list, else the hall of fame's
   for (;;) {
-    HighScoreTable table;
-    if (!HighScoreLoadFrom(".", table)) HighScoreClear(table);
-    RecordsFound found;
-    RecordsAttach(table, RecordsDirOf("."), found);
-    HighScoreTable shown;
-    if (Watchable(table, found, shown) == 0) {
+    WatchShelf fame, other;
+    const bool haveLeague = setup.league != nullptr && setup.league(other) && Watchable(other) > 0;
+    FameShelf(fame, haveLeague ? 'L' : 0);
+    if (league && !haveLeague) league = false;
+    if (!league && Watchable(fame) == 0 && haveLeague) league = true;
+    const WatchShelf& shelf = league ? other : fame;
+    if (Watchable(shelf) == 0) {
       DoorSetColor(kColorScreen);
       DoorClrScr();
       DoorGotoXY(1, 1);
@@ -117,30 +144,38 @@ void WatchRun() {
       DoorReadKeyCode();
       break;
     }
-    if (place < 1 || found.path[place - 1].empty()) place = Next(found, 0, 1);
-    ShowScreen(Text("Tazvik.Fam"));
-    HighScoreDrawEntries(shown, place);
-    WatchDrawKeys();
+    if (place < 1 || shelf.path[place - 1].empty()) place = Next(shelf, 0, 1);
+    shelf.draw(place);
+    uint16_t code = 0;
     RulesKey key;
+    bool switched = false;
     do {
-      key = RulesKeyOf(DoorReadKeyCode());
+      code = DoorReadKeyCode();
+      key = RulesKeyOf(code);
       if (DoorAborted() || key == kRulesKeyEsc) break;
-      int moved = key == kRulesKeyUp ? Next(found, place, -1) : key == kRulesKeyDown ? Next(found, place, 1) : place;
+      switched = haveLeague && (league ? Letter(code, 'H') : Letter(code, 'L'));
+      if (switched) break;
+      int moved = key == kRulesKeyUp ? Next(shelf, place, -1) : key == kRulesKeyDown ? Next(shelf, place, 1) : place;
       if (moved != place) {
         place = moved;
-        HighScoreDrawEntries(shown, place);
+        shelf.draw(place);
       }
     } while (key == kRulesKeyUp || key == kRulesKeyDown);
     if (DoorAborted() || key == kRulesKeyEsc) break;
+    if (switched) {
+      league = !league;
+      place = 0;
+      continue;
+    }
 
-    const GameRecord& record = found.record[place - 1];
-    ReplayVerdict verdict = ReplayRecord(record, ".");
+    const GameRecord& record = shelf.record[place - 1];
+    ReplayVerdict verdict = ReplayRecord(record, shelf.levelsDir);
     if (verdict.fault != kReplayHolds) {
       Tell("Not shown: " + verdict.why);
       continue;
     }
     W.speed = 1;
-    if (PlaybackGame(record, ".", kHooks) && !DoorAborted()) DoorReadKeyCode();
+    if (PlaybackGame(record, shelf.levelsDir, kHooks, ".") && !DoorAborted()) DoorReadKeyCode();
     if (DoorAborted()) break;
   }
   if (DoorTimeIsUp()) return FlowEndOnTimeUp(Text());

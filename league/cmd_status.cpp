@@ -1,9 +1,12 @@
 // status: this BBS's sequences and what holds them up, the last bundle,
-// every member as last heard from, and the standings.
+// every member as last heard from with what came of its entries (and an
+// earlier format version it still sends), this door's levels against the
+// league's, and the standings.
 #include <algorithm>
 #include <cstdio>
 
 #include "league/commands.h"
+#include "league/judge.h"
 #include "league/kept.h"
 #include "league/standings.h"
 #include "league/terminal.h"
@@ -67,6 +70,28 @@ static void PrintSequences(const LeagueConfig& config, const LeagueKept& kept) {
   }
 }
 
+// What the hub made of a BBS's entries: "5 taken, 2 without a record (edited
+// by hand, or older than records), 1 waiting for its record, 1 refused (a
+// record for other levels)".
+static std::string Entries(const LeagueHeld& held) {
+  int count[kLeagueVerdicts] = {};
+  for (int i = 0; i < held.scores.count; i++) count[held.verdict[i]]++;
+  std::string out = std::to_string(count[kLeagueVerdictTaken]) + " taken";
+  if (count[kLeagueVerdictNoRecord]) {
+    out += ", " + std::to_string(count[kLeagueVerdictNoRecord]) + " without a record (edited by hand, or older than records)";
+  }
+  if (count[kLeagueVerdictAwaited]) out += ", " + std::to_string(count[kLeagueVerdictAwaited]) + " waiting for its record";
+  int refused = 0;
+  std::string why;
+  for (int v = kLeagueVerdictOtherScore; v < kLeagueVerdicts; v++) {
+    if (count[v] == 0) continue;
+    refused += count[v];
+    why += (why.empty() ? "" : ", ") + std::to_string(count[v]) + " " + LeagueVerdictText(static_cast<LeagueVerdict>(v));
+  }
+  if (refused) out += ", " + std::to_string(refused) + " refused (" + why + ")";
+  return out;
+}
+
 int LeagueCommandStatus(const std::string& configPath) {
   LeagueConfig config;
   LeagueKeyPair key;
@@ -92,8 +117,24 @@ int LeagueCommandStatus(const std::string& configPath) {
                                   std::to_string(held->second.scores.sequence);
     if (held != state.held.end()) {
       heard += AheadOfClock(held->second.scores.sequence, held->second.scores.created, OsUnixTime());
+      heard += "; entries: " + Entries(held->second);
+    }
+    auto earlier = kept.earlier.find(m.address);
+    if (earlier != kept.earlier.end()) {
+      heard += "; still sends format version " + std::to_string(earlier->second.version) + " (last " +
+               UtcText(earlier->second.last) + "): it must upgrade";
     }
     std::printf("%s", LeagueTerminalMember(m, heard).c_str());
+  }
+  if (!config.isHub && kept.earlier.count(config.hub)) {
+    std::printf("the hub still sends format version %d: the hub upgrades first\n", kept.earlier.at(config.hub).version);
+  }
+  if (!state.levels.bytes.empty()) {
+    const std::string differ = LeagueLevelsDiffer(config.doorDir, state.levels);
+    std::printf("\nlevels: %s\n", differ.empty() ? "this door plays the league's levels"
+                                                 : ("not the league's: " + differ +
+                                                    "; this BBS's games are not taken in the league")
+                                                       .c_str());
   }
   if (state.season > 0) {
     LeagueStandings standings;

@@ -39,16 +39,38 @@ bool LeagueKeptLoad(const LeagueConfig& config, const LeagueKeyPair& key, League
   LeagueStateStart(state, config.id, config.address, key.publicKey, config.hub,
                    config.isHub ? key.publicKey : config.hubKey);
   if (!LeaguePinsRead(RtPathJoin(dir, kLeaguePinsFile), state, fault)) return false;
+  kept.earlier = LeagueEarlierRead(RtPathJoin(dir, kLeagueEarlierFile));
   kept.haveBundle = ReadPacketFile(RtPathJoin(dir, kLeagueBundleFile), kept.bundleBytes);
+  const bool readBundle = kept.haveBundle;
   if (config.isHub) {
     LeagueStateSetRoster(state, config.season, HubRoster(config, key));
+    if (!LeagueLevelsOfDir(config.doorDir, state.levels, fault)) return false;
+    if (!LeagueClaimsRead(RtPathJoin(dir, kLeagueClaimsFile), config.season, state.claims, fault)) return false;
     kept.haveBundle = kept.haveBundle && LeagueHubRestore(state, kept.bundleBytes, kept.sent);
   } else if (kept.haveBundle) {
-    LeagueMemberRestore(state, kept.bundleBytes);
+    kept.haveBundle = LeagueMemberRestore(state, kept.bundleBytes);
+  }
+  // One of the format this BBS sent or took before it upgraded: its
+  // sequence still holds, and the next goes on above it.
+  LeagueKind kind;
+  LeagueAddress from;
+  uint64_t sequence = 0;
+  const std::vector<uint8_t>& b = kept.bundleBytes;
+  if (readBundle && !kept.haveBundle && LeagueEarlierHead(b.data(), b.size(), kind, from, sequence) &&
+      kind == kLeagueKindBundle) {
+    if (config.isHub) kept.sent.sequence = sequence;
+    if (!config.isHub) state.bundleSequence = sequence;
   }
   std::vector<uint8_t> own;
   std::string why;
-  kept.haveOwn = ReadPacketFile(RtPathJoin(dir, kLeagueOwnFile), own) &&
-                 LeagueScoresDecode(own.data(), own.size(), kept.own, why);
+  const bool readOwn = ReadPacketFile(RtPathJoin(dir, kLeagueOwnFile), own);
+  kept.haveOwn = readOwn && LeagueScoresDecode(own.data(), own.size(), kept.own, why);
+  if (readOwn && !kept.haveOwn && LeagueEarlierHead(own.data(), own.size(), kind, from, sequence) &&
+      kind == kLeagueKindScores) {
+    // No entries it held are known: the next pass sends the table again.
+    kept.own = LeagueScores{};
+    kept.own.sequence = sequence;
+    kept.haveOwn = true;
+  }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "league/games.h"
 #include "league/kept.h"
 #include "league/mail.h"
 #include "sys/dir.h"
@@ -43,6 +44,8 @@ static void EachName(const char* entry, void* context) {
 void LeagueLitterClear(const LeagueConfig& config) {
   CleanStale(config.doorDir, "Tazvik-league.");
   CleanStale(LeagueKeptDir(config), "");
+  CleanStale(RtPathJoin(LeagueKeptDir(config), kLeagueRecordsDir), "");
+  CleanStale(RtPathJoin(config.doorDir, kLeagueGamesDir), "");
   const std::string packets = config.id + "-";
   CleanStale(config.spool, packets);
   std::vector<std::string> names;

@@ -60,6 +60,8 @@ static void ScoresBody(Writer& w, const LeagueScores& s) {
   for (int i = 0; i < EntryCount(s); i++) {
     w.U32(static_cast<uint32_t>(s.entry[i].score));
     w.Text(s.entry[i].name);
+    w.Bytes(s.entry[i].record.bytes, kDigestBytes);
+    w.U64(static_cast<uint64_t>(s.entry[i].ended));
   }
 }
 
@@ -72,6 +74,23 @@ std::vector<uint8_t> LeagueScoresEncode(const std::string& league, const LeagueS
   return w.out;
 }
 
+std::vector<uint8_t> LeagueRecordsEncode(const std::string& league, const LeagueRecords& r,
+                                         const LeagueKeyPair& pair) {
+  Writer w;
+  Head(w, league, kLeagueKindRecords);
+  w.U32(r.season);
+  w.Address(r.sender);
+  w.U64(r.sequence);
+  w.U64(static_cast<uint64_t>(r.created));
+  w.U8(static_cast<uint8_t>(r.records.size()));
+  for (const std::vector<uint8_t>& record : r.records) {
+    w.U32(static_cast<uint32_t>(record.size()));
+    w.Bytes(record.data(), record.size());
+  }
+  Sign(w, pair);
+  return w.out;
+}
+
 std::vector<uint8_t> LeagueBundleEncode(const std::string& league, const LeagueBundle& b,
                                         const LeagueKeyPair& pair) {
   Writer w;
@@ -80,20 +99,55 @@ std::vector<uint8_t> LeagueBundleEncode(const std::string& league, const LeagueB
   w.Address(b.hub);
   w.U64(b.sequence);
   w.U64(static_cast<uint64_t>(b.created));
+  w.U64(static_cast<uint64_t>(b.seasonStart));
+  w.U32(b.champion.season);
+  w.U32(static_cast<uint32_t>(b.champion.score));
+  w.Text(b.champion.name);
+  w.Text(b.champion.bbs);
   w.U16(static_cast<uint16_t>(b.roster.size()));
   for (const LeagueRosterMember& m : b.roster) {
     w.Address(m.address);
     w.Text(m.bbs);
     w.Bytes(m.key, sizeof m.key);
   }
+  w.U16(static_cast<uint16_t>(b.levels.size()));
+  for (const std::vector<uint8_t>& level : b.levels) {
+    w.U16(static_cast<uint16_t>(level.size()));
+    w.Bytes(level.data(), level.size());
+  }
   w.U16(static_cast<uint16_t>(b.packets.size()));
-  for (const std::vector<uint8_t>& p : b.packets) {
+  for (size_t i = 0; i < b.packets.size(); i++) {
+    const std::vector<uint8_t>& p = b.packets[i];
     w.U32(static_cast<uint32_t>(p.size()));
     w.Bytes(p.data(), p.size());
+    const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& v = i < b.verdicts.size() ? b.verdicts[i] : none;
+    w.U8(static_cast<uint8_t>(v.size()));
+    w.Bytes(v.data(), v.size());
+  }
+  w.U8(static_cast<uint8_t>(b.records.size()));
+  for (const std::vector<uint8_t>& record : b.records) {
+    w.U32(static_cast<uint32_t>(record.size()));
+    w.Bytes(record.data(), record.size());
   }
   Sign(w, pair);
   return w.out;
 }
+
+// The fullest bundle an honest hub makes stays within the bound: every
+// member's packet of fifteen entries with the longest names, their
+// verdicts, the standings' records and the levels at their longest.
+constexpr size_t kHead = kLeagueHeadBytes + 1;
+constexpr size_t kLongestText = 1 + 30;
+constexpr size_t kFullScores = kHead + 4 + 8 + 8 + 8 + 1 + kLeagueEntries * (4 + kLongestText + kDigestBytes + 8) +
+                               kLeagueSignatureBytes;
+constexpr size_t kFullBundle = kHead + 4 + 8 + 8 + 8 + 8 + 4 + 4 + 2 * kLongestText + 2 +
+                               kLeagueMaxMembers * (8 + kLongestText + kLeagueKeyBytes) + 2 +
+                               kLeagueMaxLevels * (2 + kLeagueLevelMaxBytes) + 2 +
+                               kLeagueMaxMembers * (4 + kFullScores + 1 + kLeagueEntries) + 1 +
+                               kLeagueEntries * (4 + kLeagueRecordMaxBytes) + kLeagueSignatureBytes;
+static_assert(kFullBundle <= kLeagueMaxPacketBytes, "the fullest bundle fits the bound");
+static_assert(kLeagueLevelMaxBytes <= UINT16_MAX, "a level's length fits its field");
 
 // ---- reading -------------------------------------------------------------
 
@@ -105,6 +159,7 @@ struct Reader {
   size_t pos = 0;
   bool ok = true;
   bool Take(void* out, size_t n) {
+    if (n == 0) return ok;
     if (!ok || n > end - pos) {
       ok = false;
       memset(out, 0, n);
@@ -170,7 +225,7 @@ LeagueLook LeaguePacketLook(const uint8_t* bytes, size_t count, const std::strin
 bool LeaguePacketKind(const uint8_t* bytes, size_t count, LeagueKind& kind) {
   if (count <= kLeagueHeadBytes) return false;
   kind = static_cast<LeagueKind>(bytes[kLeagueHeadBytes]);
-  return kind == kLeagueKindScores || kind == kLeagueKindBundle;
+  return kind == kLeagueKindScores || kind == kLeagueKindBundle || kind == kLeagueKindRecords;
 }
 
 // The body between the head's kind byte and the signature.
@@ -222,7 +277,48 @@ bool LeagueScoresDecode(const uint8_t* bytes, size_t count, LeagueScores& s, std
   for (int i = 0; i < s.count && r.ok; i++) {
     s.entry[i].score = static_cast<int32_t>(r.U32());
     r.Text(s.entry[i].name, Text30::Capacity(), ("the name in place " + std::to_string(i + 1)).c_str());
+    r.Take(s.entry[i].record.bytes, kDigestBytes);
+    s.entry[i].ended = static_cast<int64_t>(r.U64());
   }
+  return CloseBody(r, why);
+}
+
+// Length-prefixed blobs (a record, a level file), each at most cap bytes.
+static void Blobs(Reader& r, size_t count, int lengthWidth, size_t cap, const char* what,
+                  std::vector<std::vector<uint8_t>>& out) {
+  out.resize(count);
+  for (size_t i = 0; i < count && r.ok; i++) {
+    uint64_t n = r.Unsigned(lengthWidth);
+    if (!r.ok) break;
+    if (n > cap) {
+      r.fault = "malformed: " + std::string(what) + " " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                " bytes, at most " + std::to_string(cap);
+      r.ok = false;
+      break;
+    }
+    if (n > r.end - r.pos) {
+      r.ok = false;
+      break;
+    }
+    out[i].assign(r.bytes + r.pos, r.bytes + r.pos + n);
+    r.pos += n;
+  }
+}
+
+bool LeagueRecordsDecode(const uint8_t* bytes, size_t count, LeagueRecords& out, std::string& why) {
+  Reader r;
+  if (!OpenBody(bytes, count, kLeagueKindRecords, r, why)) return false;
+  out = LeagueRecords{};
+  out.season = r.U32();
+  out.sender = r.Address();
+  out.sequence = r.U64();
+  out.created = static_cast<int64_t>(r.U64());
+  size_t records = r.U8();
+  if (records > kLeagueEntries) {
+    why = "malformed: " + std::to_string(records) + " records, at most " + std::to_string(kLeagueEntries);
+    return false;
+  }
+  Blobs(r, records, 4, kLeagueRecordMaxBytes, "record", out.records);
   return CloseBody(r, why);
 }
 
@@ -234,6 +330,11 @@ bool LeagueBundleDecode(const uint8_t* bytes, size_t count, LeagueBundle& b, std
   b.hub = r.Address();
   b.sequence = r.U64();
   b.created = static_cast<int64_t>(r.U64());
+  b.seasonStart = static_cast<int64_t>(r.U64());
+  b.champion.season = r.U32();
+  b.champion.score = static_cast<int32_t>(r.U32());
+  r.Text(b.champion.name, Text30::Capacity(), "the champion's name");
+  r.Text(b.champion.bbs, kLeagueBbsMax, "the champion's BBS name");
   size_t members = r.U16();
   if (members > kLeagueMaxMembers) {
     why = "malformed: a roster of " + std::to_string(members) + ", at most " + std::to_string(kLeagueMaxMembers);
@@ -245,12 +346,19 @@ bool LeagueBundleDecode(const uint8_t* bytes, size_t count, LeagueBundle& b, std
     r.Text(b.roster[i].bbs, kLeagueBbsMax, ("the BBS name of roster entry " + std::to_string(i + 1)).c_str());
     r.Take(b.roster[i].key, kLeagueKeyBytes);
   }
+  size_t levels = r.U16();
+  if (r.ok && (levels < 1 || levels > kLeagueMaxLevels)) {
+    why = "malformed: " + std::to_string(levels) + " levels, 1 to " + std::to_string(kLeagueMaxLevels);
+    return false;
+  }
+  Blobs(r, levels, 2, kLeagueLevelMaxBytes, "level", b.levels);
   size_t packets = r.U16();
   if (packets > members) {
     why = "malformed: " + std::to_string(packets) + " packets for a roster of " + std::to_string(members);
     return false;
   }
   b.packets.resize(packets);
+  b.verdicts.resize(packets);
   for (size_t i = 0; i < packets && r.ok; i++) {
     uint32_t n = r.U32();
     if (n > r.end - r.pos) {
@@ -259,8 +367,48 @@ bool LeagueBundleDecode(const uint8_t* bytes, size_t count, LeagueBundle& b, std
     }
     b.packets[i].assign(bytes + r.pos, bytes + r.pos + n);
     r.pos += n;
+    size_t verdicts = r.U8();
+    if (verdicts > kLeagueEntries) {
+      why = "malformed: " + std::to_string(verdicts) + " verdicts beside packet " + std::to_string(i + 1) +
+            ", at most " + std::to_string(kLeagueEntries);
+      return false;
+    }
+    b.verdicts[i].resize(verdicts);
+    r.Take(b.verdicts[i].data(), verdicts);
+    for (uint8_t v : b.verdicts[i]) {
+      if (v >= kLeagueVerdicts) {
+        why = "malformed: the verdict " + std::to_string(v) + " beside packet " + std::to_string(i + 1) +
+              " is not known";
+        return false;
+      }
+    }
   }
+  size_t records = r.U8();
+  if (records > kLeagueEntries) {
+    why = "malformed: " + std::to_string(records) + " records, at most " + std::to_string(kLeagueEntries);
+    return false;
+  }
+  Blobs(r, records, 4, kLeagueRecordMaxBytes, "record", b.records);
   return CloseBody(r, why);
+}
+
+bool LeagueEarlierHead(const uint8_t* bytes, size_t count, LeagueKind& kind, LeagueAddress& sender,
+                       uint64_t& sequence) {
+  // Version 1's body: kind, season (4), address (8), sequence (8), as now.
+  constexpr size_t kAddressAt = kLeagueHeadBytes + 1 + 4;
+  if (count < kAddressAt + 16 + kLeagueSignatureBytes || memcmp(bytes, kLeagueMagic, sizeof kLeagueMagic) != 0 ||
+      (bytes[8] | bytes[9] << 8) != 1)
+    return false;
+  Reader r;
+  r.bytes = bytes;
+  r.end = count;
+  r.pos = kLeagueHeadBytes;
+  kind = static_cast<LeagueKind>(r.U8());
+  if (kind != kLeagueKindScores && kind != kLeagueKindBundle) return false;
+  r.pos = kAddressAt;
+  sender = r.Address();
+  sequence = r.U64();
+  return r.ok;
 }
 
 bool LeaguePacketVerify(const uint8_t key[kLeagueKeyBytes], const std::vector<uint8_t>& packet) {

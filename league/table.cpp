@@ -6,15 +6,25 @@
 // The longest file an honest writer makes: the league id, the season and
 // fifteen places of a score and two names, each with its CR LF.
 static constexpr int kLineEnd = 2;
-static constexpr int kMaxBytes =
-    Text20::Capacity() + 10 + kLineEnd + kLeaguePlaces * (11 + Text30::Capacity() * 2 + 3 * kLineEnd) + 2 * kLineEnd;
-static constexpr int kLines = 2 + 3 * kLeaguePlaces;
+static constexpr int kPlaceBytes = 11 + Text30::Capacity() * 2 + static_cast<int>(kDigestHexLength) + 4 * kLineEnd;
+static constexpr int kMaxBytes = Text20::Capacity() + 10 + kLineEnd + kLeaguePlaces * kPlaceBytes + 10 + kLineEnd +
+                                 kPlaceBytes + 2 * kLineEnd;
+static constexpr int kPlaceLines = 4;
+static constexpr int kLines = 2 + kPlaceLines * kLeaguePlaces + 4;
+static constexpr int kChampionAt = 2 + kPlaceLines * kLeaguePlaces;
 
 template <int C>
 static void Line(std::string& out, const TextN<C>& text) {
   const TextN<C> shown = TextPrintable(text);
   out.append(reinterpret_cast<const char*>(shown.ch), shown.len);
   out += "\r\n";
+}
+
+static std::string RecordLine(const Digest& record) {
+  if (record == Digest{}) return "\r\n";
+  char hex[kDigestHexLength + 1];
+  DigestHex(record, hex);
+  return std::string(hex) + "\r\n";
 }
 
 std::string LeagueTableData(const LeagueStandings& s) {
@@ -25,7 +35,11 @@ std::string LeagueTableData(const LeagueStandings& s) {
     out += std::to_string(e.score) + "\r\n";
     Line(out, e.name);
     Line(out, e.bbs);
+    out += RecordLine(e.record);
   }
+  out += std::to_string(s.championSeason) + "\r\n" + std::to_string(s.champion.score) + "\r\n";
+  Line(out, s.champion.name);
+  Line(out, s.champion.bbs);
   return out;
 }
 
@@ -78,18 +92,33 @@ bool LeagueTableRead(const char* path, LeagueStandings& s) {
   return LeagueTableParse(bytes, static_cast<size_t>(count), s);
 }
 
+// Empty, or a digest as the writer puts it: 64 lower-case hexadecimal digits.
+static bool RecordLineOf(const TableLines& lines, int n, Digest& record) {
+  record = Digest{};
+  if (lines.len[n] == 0) return true;
+  for (int i = 0; i < lines.len[n]; i++) {
+    const uint8_t c = lines.start[n][i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return DigestParseHex(reinterpret_cast<const char*>(lines.start[n]), static_cast<size_t>(lines.len[n]), record);
+}
+
 bool LeagueTableParse(const uint8_t* bytes, size_t count, LeagueStandings& s) {
   s = LeagueStandings{};
   TableLines lines;
   if (count > kMaxBytes || !SplitLines(bytes, static_cast<int>(count), lines)) return false;
-  int32_t season = 0;
+  int32_t season = 0, championSeason = 0;
   bool ok = TextLine(lines, 0, s.league) && NumberLine(lines, 1, season) && season > 0;
   s.season = static_cast<uint32_t>(season);
   for (int place = 0; ok && place < kLeaguePlaces; place++) {
     LeagueStandingsEntry& e = s.entry[place];
-    const int at = 2 + 3 * place;
-    ok = NumberLine(lines, at, e.score) && TextLine(lines, at + 1, e.name) && TextLine(lines, at + 2, e.bbs);
+    const int at = 2 + kPlaceLines * place;
+    ok = NumberLine(lines, at, e.score) && TextLine(lines, at + 1, e.name) && TextLine(lines, at + 2, e.bbs) &&
+         RecordLineOf(lines, at + 3, e.record);
   }
+  ok = ok && NumberLine(lines, kChampionAt, championSeason) && NumberLine(lines, kChampionAt + 1, s.champion.score) &&
+       TextLine(lines, kChampionAt + 2, s.champion.name) && TextLine(lines, kChampionAt + 3, s.champion.bbs);
+  s.championSeason = static_cast<uint32_t>(championSeason);
   if (!ok) s = LeagueStandings{};
   return ok;
 }

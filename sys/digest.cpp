@@ -16,6 +16,15 @@ static void Start() {
 }
 
 bool operator==(const Digest& a, const Digest& b) { return memcmp(a.bytes, b.bytes, kDigestBytes) == 0; }
+bool operator<(const Digest& a, const Digest& b) { return memcmp(a.bytes, b.bytes, kDigestBytes) < 0; }
+
+bool DigestParseHex(const char* text, size_t length, Digest& out) {
+  size_t got = 0;
+  const char* last = nullptr;
+  return length == kDigestHexLength &&
+         sodium_hex2bin(out.bytes, kDigestBytes, text, length, nullptr, &got, &last) == 0 && got == kDigestBytes &&
+         last == text + length;
+}
 
 void DigestOf(const void* bytes, size_t count, Digest& out) {
   Start();

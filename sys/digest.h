@@ -14,9 +14,14 @@ struct Digest {
 };
 
 bool operator==(const Digest& a, const Digest& b);
+// Byte by byte: an order to keep digests by.
+bool operator<(const Digest& a, const Digest& b);
 
 void DigestOf(const void* bytes, size_t count, Digest& out);
 // The digest of a whole file's bytes; false when it cannot be opened.
 bool DigestFile(const char* path, Digest& out);
 // Lower-case hexadecimal, kDigestHexLength digits and a NUL.
 void DigestHex(const Digest& digest, char (&out)[kDigestHexLength + 1]);
+// kDigestHexLength hexadecimal digits (either case) back to a digest;
+// false for anything else.
+bool DigestParseHex(const char* text, size_t length, Digest& out);

@@ -79,3 +79,11 @@ static bool SyncOpened(const char* path, int flags) {
 bool RtSyncFile(const char* path) { return SyncOpened(path, O_RDONLY | O_NONBLOCK); }
 
 bool RtSyncDirectoryOf(const char* path) { return SyncOpened(RtDirOf(path).c_str(), O_RDONLY | O_DIRECTORY); }
+
+bool RtSyncFileSystemOf(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
+}

@@ -36,3 +36,6 @@ bool RtReadRegular(const char* path, size_t limit, std::vector<uint8_t>& out);
 // file's data, and the directory that names it, written to disk.
 bool RtSyncFile(const char* path);
 bool RtSyncDirectoryOf(const char* path);
+// Everything written on the file system that holds path, at once: for
+// many files written together, where a sync each would take longest.
+bool RtSyncFileSystemOf(const char* path);

@@ -83,6 +83,11 @@ void OsClockUseReal() {
   tRole.manualOwner = false;
 }
 
+bool OsClockIsManual(int64_t& unixMs) {
+  unixMs = S.manualNowMs.load();
+  return S.manual.load();
+}
+
 void OsClockAdvance(int64_t ms) {
   if (ms > 0) S.manualNowMs.fetch_add(ms);
 }

@@ -54,6 +54,9 @@ int64_t OsUnixTime();
 void OsClockUseManual(int64_t unixMs);
 void OsClockUseReal();
 void OsClockAdvance(int64_t ms);
+// Whether the manual clock is in use, and where it stands: for a unit that
+// borrows it to give it back as it was.
+bool OsClockIsManual(int64_t& unixMs);
 
 int OsProcessId();
 // True while a process of that id runs (ours or another user's).

@@ -2,6 +2,7 @@
 #include "tools/cast.h"
 
 #include <cinttypes>
+#include <cstdio>
 
 #include "console/console.h"
 #include "door/door.h"
@@ -17,7 +18,7 @@ constexpr int32_t kGameOverMs = 4000;
 // The writes of the moment not yet put out, and where they go. Main
 // thread only, while CastGame runs.
 struct Cast {
-  std::FILE* out = nullptr;
+  std::string* out = nullptr;
   int64_t startMs = 0;
   int64_t atMs = 0;
   std::string held;
@@ -43,7 +44,9 @@ std::string CastJson(const std::string& text) {
 
 static void PutOut() {
   if (C.held.empty()) return;
-  fprintf(C.out, "[%" PRId64 ".%03" PRId64 ", \"o\", %s]\n", C.atMs / 1000, C.atMs % 1000, CastJson(C.held).c_str());
+  char stamp[48];
+  snprintf(stamp, sizeof stamp, "[%" PRId64 ".%03" PRId64 ", \"o\", ", C.atMs / 1000, C.atMs % 1000);
+  *C.out += stamp + CastJson(C.held) + "]\n";
   C.held.clear();
 }
 
@@ -75,22 +78,29 @@ static std::string Utf8(const Text30& name) {
   return out;
 }
 
-bool CastGame(const GameRecord& record, const std::string& dir, std::FILE* out) {
-  fprintf(out, "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": %" PRId64 ", \"title\": %s}\n",
-          record.startUtc, CastJson("Tazvik: " + Utf8(record.name) + ", " + std::to_string(record.total)).c_str());
+bool CastGame(const GameRecord& record, const std::string& levelsDir, const std::string& screensDir, std::string& out) {
+  out = "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": " + std::to_string(record.startUtc) +
+        ", \"title\": " + CastJson("Tazvik: " + Utf8(record.name) + ", " + std::to_string(record.total)) + "}\n";
+  // The cast's own clock from 0, given back as it was (a test's manual one).
+  int64_t wasMs = 0;
+  const bool wasManual = OsClockIsManual(wasMs);
   OsClockUseManual(0);
-  C = Cast{out, OsMonotonicMs(), 0, ""};
+  C = Cast{&out, OsMonotonicMs(), 0, ""};
   DoorSetTermMode(kDoorAnsi);
   DoorWireReset();
   DoorSetTap(Tap);
-  ShowScreenAt((dir + "/Tazvik.Ope").c_str(), Text("Tazvik.Ope"));
+  ShowScreenAt((screensDir + "/Tazvik.Ope").c_str(), Text("Tazvik.Ope"));
   OsSleep(kOpeningMs);
   const PlaybackHooks hooks = {AtPace, Wait};
-  bool shown = PlaybackGame(record, dir, hooks);
+  bool shown = PlaybackGame(record, levelsDir, hooks, screensDir);
   OsSleep(kGameOverMs);
   DoorWrite(DoorAnsiColor(kLightGray));
   PutOut();
   DoorSetTap(nullptr);
-  OsClockUseReal();
+  if (wasManual) {
+    OsClockUseManual(wasMs);
+  } else {
+    OsClockUseReal();
+  }
   return shown;
 }

@@ -7,13 +7,14 @@
 // caller's key was never recorded); the opening screen before the first
 // level and the game-over screen after the last stand a few seconds.
 #pragma once
-#include <cstdio>
 #include <string>
 
 #include "game/record.h"
 
-// The cast of a record that holds against dir's levels (tazvik-check
-// re-plays it first); false when a level file cannot be loaded.
-bool CastGame(const GameRecord& record, const std::string& dir, std::FILE* out);
+// The cast of a record that holds against the levels of levelsDir
+// (tazvik-check re-plays it first), the screens drawn from screensDir's
+// files, into out; false when a level file cannot be loaded. The same
+// record and files give the same bytes.
+bool CastGame(const GameRecord& record, const std::string& levelsDir, const std::string& screensDir, std::string& out);
 // Text as a JSON string, quotes included: every control byte escaped.
 std::string CastJson(const std::string& text);

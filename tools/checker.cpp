@@ -1,6 +1,8 @@
 // The level checker.
 #include "tools/checker.h"
 
+#include "game/replay.h"
+
 #include <cstdlib>
 #include <map>
 
@@ -184,6 +186,19 @@ static void CheckScreen(const std::string& dir, const char* name, CheckReport& r
   }
 }
 
+// The league's levels, as tazvik-league keeps them beside the door's
+// (league-games/): a door that plays others keeps its hall of fame, but
+// the league takes none of its games.
+static void CheckLeagueLevels(const std::string& dir, CheckReport& report) {
+  const std::string league = RtPathJoin(dir, kCheckLeagueGames);
+  ReplayLevels here, theirs;
+  if (!ReplayLevelsOfDir(league, theirs)) return;
+  ReplayLevelsOfDir(dir, here);
+  const std::string part = ReplayLevelsPart(here, theirs, "the league");
+  if (part.empty()) return;
+  report.notes.push_back(part + " (" + kCheckLeagueGames + "/): the league takes no game played here");
+}
+
 CheckReport CheckDirectory(const std::string& dir) {
   CheckReport report;
   std::map<long, std::string> levels;
@@ -221,5 +236,6 @@ CheckReport CheckDirectory(const std::string& dir) {
       RtPathKindOf((dir + "/league.ini").c_str()) != kRtPathNone) {
     CheckScreen(dir, "Tazvik.Lea", report);
   }
+  CheckLeagueLevels(dir, report);
   return report;
 }

@@ -18,8 +18,13 @@ struct CheckReport {
 // The level files "Tazvik.N" of dir by number; false when dir cannot be
 // listed.
 bool CheckLevelFiles(const std::string& dir, std::map<long, std::string>& levels);
-// Checks every "Tazvik.N" level and the four screens in dir, and the
-// league's "Tazvik.Lea" where it is or where league.ini asks for it.
+// The league's levels beside the door's, where tazvik-league keeps them.
+constexpr char kCheckLeagueGames[] = "league-games";
+
+// Checks every "Tazvik.N" level and the four screens in dir, the
+// league's "Tazvik.Lea" where it is or where league.ini asks for it, and
+// notes a level file that is not the league's where a league keeps its
+// levels beside them.
 CheckReport CheckDirectory(const std::string& dir);
 // Where an area lies, in the words of the checker's notes and the README:
 // "columns 3-32 of rows 2-6", or "row 24" for a whole row.

@@ -96,11 +96,12 @@ static int Cast(const std::string& file, const std::string& dir) {
     std::fprintf(stderr, "%s: %s\n", file.c_str(), v.why.c_str());
     return 1;
   }
-  if (!CastGame(record, dir, stdout)) {
+  std::string cast;
+  if (!CastGame(record, dir, dir, cast)) {
     std::fprintf(stderr, "%s: a level of %s cannot be loaded\n", file.c_str(), dir.c_str());
     return 1;
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fwrite(cast.data(), 1, cast.size(), stdout) == cast.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

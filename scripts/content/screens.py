@@ -452,7 +452,8 @@ def fame():
 def league():
     cv = Canvas()
     # the game lists scores (to column 9), names (12-41) and BBSes (44-73)
-    # on rows 4-18, and the league and its season on row 20
+    # on rows 4-18, the league and its season on row 20, and the last
+    # season's champion on rows 21 and 22
     cv.reserved += areas.reserved("Tazvik.Lea")
     for c in range(1, W + 1):
         cv.put(c, 1, LOWER, attr(GREEN))
@@ -475,7 +476,7 @@ def league():
     cv.text(75, 16, "<>", FOOD)
     for c in range(1, W + 1):
         cv.put(c, 19, UPPER, attr(GREEN))
-    cv.center(22, "One table for every BBS of the league.", attr(LCYAN))
+    cv.center(23, "One table for every BBS of the league.", attr(LCYAN))
     cv.center(24, "Press any key", attr(WHITE))
     cv.cursor = (1, 25)
     return cv

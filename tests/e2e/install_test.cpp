@@ -1,8 +1,8 @@
 // Installing: `cmake --install` into a fresh prefix puts the three
 // programs (the door, the checker and the league tool) in bin/, the
-// manual pages of all three in share/man/man6 and the game files, and
-// nothing else, in the door directory share/tazvik, from which the
-// installed door plays and checks clean. Each installed program answers
+// manual pages of all three in share/man/man6 and the game files with the
+// league page's player, and nothing else, in the door directory
+// share/tazvik, from which the installed door plays and checks clean. Each installed program answers
 // --help and --version.
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +52,12 @@ TEST(Install, ProgramsInBinAndOnlyTheGameFilesInTheDoorDirectory) {
   }
   ASSERT_GE(shipped.size(), 16u);  // ten levels, five screens, the recording
   for (const std::string& name : shipped) expected.insert("share/tazvik/" + name);
+  for (const char* player : {"asciinema-player.js", "asciinema-player.css"}) {
+    expected.insert(std::string("share/tazvik/") + player);
+    EXPECT_EQ(ReadFile(inst.door + "/" + player),
+              ReadFile(std::string(TAZVIK_SOURCE_DIR) + "/vendor/asciinema-player/" + player))
+        << player;
+  }
   for (const char* page : {"tazvik.6", "tazvik-check.6", "tazvik-league.6"}) expected.insert(std::string("share/man/man6/") + page);
   EXPECT_EQ(FilesUnder(inst.prefix.path), expected);
 

@@ -14,11 +14,13 @@
 #include <regex>
 #include <sstream>
 
+#include "game/record.h"
 #include "league/merge.h"
 #include "league/packet.h"
 
 #include "league/table.h"
 #include "tests/support/e2e.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 #include "tests/support/league.h"
 #include "tests/support/league_layout.h"
@@ -72,6 +74,15 @@ std::vector<std::string> TakeFrom(const std::string& dir) {
 // A member's own packets.
 std::vector<std::string> Take(const Bbs& from) { return TakeFrom(from.Path("spool")); }
 
+// Those of one kind: its scores, or the records that go with them.
+std::vector<std::string> OfKind(const std::vector<std::string>& packets, LeagueKind kind) {
+  std::vector<std::string> out;
+  for (const std::string& p : packets) {
+    if (p.size() > kPacketKindAt && static_cast<uint8_t>(p[kPacketKindAt]) == kind) out.push_back(p);
+  }
+  return out;
+}
+
 // The hub's bundles: one copy for each member in spool/to-<member>/, all
 // the same bytes.
 std::vector<std::string> TakeBundles(const Bbs& hub, const std::vector<const Bbs*>& members) {
@@ -110,10 +121,10 @@ class LeagueE2e : public ::testing::Test {
       EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     for (Bbs* b : all) b->dir.Write("league.ini", Config(*b, hub, {&alpha, &bravo, &charlie}, b == &hub));
-    hub.dir.Write("Tazvik.HiS", Table({{700, "Hank"}}));
-    alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}}));
-    bravo.dir.Write("Tazvik.HiS", Table({{800, "Bea"}}));
-    charlie.dir.Write("Tazvik.HiS", Table({{900, "Cy"}}));
+    WriteGameTable(hub.dir, {{700, "Hank"}});
+    WriteGameTable(alpha.dir, {{900, "Ann"}, {100, "Abe"}});
+    WriteGameTable(bravo.dir, {{800, "Bea"}});
+    WriteGameTable(charlie.dir, {{900, "Cy"}});
   }
 
   void Run(const Bbs& b) {
@@ -127,7 +138,10 @@ class LeagueE2e : public ::testing::Test {
   void Round(const std::vector<const Bbs*>& listed) {
     for (const Bbs* m : listed) {
       Run(*m);
-      for (const std::string& p : Take(*m)) Deliver(hub, std::string(m->name).substr(0, 1) + ".tzl", p);
+      const std::vector<std::string> sent = Take(*m);
+      const std::string letter = std::string(m->name).substr(0, 1);
+      for (const std::string& p : OfKind(sent, kLeagueKindScores)) Deliver(hub, letter + ".tzl", p);
+      for (const std::string& p : OfKind(sent, kLeagueKindRecords)) Deliver(hub, letter + "-games.tzl", p);
     }
     Run(hub);
     std::vector<std::string> bundles = TakeBundles(hub, listed);
@@ -155,11 +169,14 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
   // mailer names the second NAME.tzl.1), Charlie's first.
   for (Bbs* m : {&alpha, &bravo, &charlie}) Run(*m);
   std::vector<std::string> a = Take(alpha), b = Take(bravo), c = Take(charlie);
-  ASSERT_EQ(a.size(), 1u);
-  ASSERT_EQ(b.size(), 1u);
-  Deliver(hub, "c.tzl", c[0]);
-  Deliver(hub, "a.tzl", a[0]);
-  Deliver(hub, "a.tzl.1", a[0]);
+  ASSERT_EQ(OfKind(a, kLeagueKindScores).size(), 1u);
+  ASSERT_EQ(OfKind(a, kLeagueKindRecords).size(), 1u) << "each table goes with its games' records";
+  ASSERT_EQ(b.size(), 2u);
+  Deliver(hub, "c.tzl", OfKind(c, kLeagueKindScores)[0]);
+  Deliver(hub, "c-games.tzl", OfKind(c, kLeagueKindRecords)[0]);
+  Deliver(hub, "a.tzl", OfKind(a, kLeagueKindScores)[0]);
+  Deliver(hub, "a.tzl.1", OfKind(a, kLeagueKindScores)[0]);
+  Deliver(hub, "a-games.tzl", OfKind(a, kLeagueKindRecords)[0]);
   Run(hub);
   EXPECT_EQ(Files(hub.Path("in")), std::vector<std::string>{});
   EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"a.tzl.1"});
@@ -167,9 +184,10 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
   ASSERT_EQ(firstBundle.size(), 1u);
 
   // Bravo's table changes; its next packet makes good the lost one.
-  bravo.dir.Write("Tazvik.HiS", Table({{950, "Bo"}, {800, "Bea"}}));
+  WriteGameTable(bravo.dir, {{950, "Bo"}, {800, "Bea"}});
   Run(bravo);
-  for (const std::string& p : Take(bravo)) Deliver(hub, "b.tzl", p);
+  int n = 0;
+  for (const std::string& p : Take(bravo)) Deliver(hub, "b" + std::to_string(n++) + ".tzl", p);
   Run(hub);
   std::vector<std::string> secondBundle = TakeBundles(hub, {&alpha, &bravo, &charlie});
   ASSERT_EQ(secondBundle.size(), 1u);
@@ -210,9 +228,9 @@ TEST_F(LeagueE2e, EveryBbsEndsWithTheSameStandings) {
 TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   // An older packet of Alpha's, from before its table's last change.
   const std::string table = alpha.dir.Read("Tazvik.HiS");
-  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}}));
+  WriteGameTable(alpha.dir, {{900, "Ann"}});
   Run(alpha);
-  const std::vector<std::string> old = Take(alpha);
+  const std::vector<std::string> old = OfKind(Take(alpha), kLeagueKindScores);
   ASSERT_EQ(old.size(), 1u);
   alpha.dir.Write("Tazvik.HiS", table);
   Round();
@@ -231,17 +249,17 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
   fs::copy_file(charlie.Path("league.key"), pretender.Path("league.key"));
   Run(mallory);
   Run(pretender);
-  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {100, "Abe"}, {50, "Al"}}));
+  WriteGameTable(alpha.dir, {{900, "Ann"}, {100, "Abe"}, {50, "Al"}});
   Run(alpha);
-  std::string changed = Take(alpha)[0];
-  changed[PacketSignatureAt(changed.size()) - 1] ^= 1;  // the last letter of the last name
+  std::string changed = OfKind(Take(alpha), kLeagueKindScores).at(0);
+  changed[PacketSignatureAt(changed.size()) - 1 - 8 - kDigestBytes] ^= 1;  // the last letter of the last name
   std::string future = old[0];
   future[kPacketVersionAt] = 9;  // format version 9
   std::string otherLeague = old[0];
   otherLeague[kPacketLeagueAt] = 'Q';
   Deliver(hub, "changed.tzl", changed);
-  Deliver(hub, "mallory.tzl", Take(mallory)[0]);
-  Deliver(hub, "pretender.tzl", Take(pretender)[0]);
+  Deliver(hub, "mallory.tzl", OfKind(Take(mallory), kLeagueKindScores).at(0));
+  Deliver(hub, "pretender.tzl", OfKind(Take(pretender), kLeagueKindScores).at(0));
   Deliver(hub, "replayed.tzl", old[0]);
   Deliver(hub, "future.tzl", future);
   Deliver(hub, "other-league.tzl", otherLeague);
@@ -256,7 +274,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
                            "quarantine: mallory.tzl: from 77:1/2, but not signed with 77:1/2's key",
                            "quarantine: pretender.tzl: from 77:1/2, but not signed with 77:1/2's key",
                            "quarantine: replayed.tzl: from 77:1/2 with sequence",
-                           "quarantine: future.tzl: format version 9, this program reads version 1"}) {
+                           "quarantine: future.tzl: format version 9, this program reads version 2"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   // Each a line of the door's form: "YYYY-MM-DD HH:MM:SS ...", CR LF.
@@ -266,7 +284,7 @@ TEST_F(LeagueE2e, ForgedPacketsAreQuarantinedAndChangeNothing) {
 
   // The hub's roster altered on the way to a member.
   std::string altered = lastBundle;
-  altered[kBundleRosterAt + kMemberBbsAt + 1] ^= 0x20;  // a letter of the first BBS name
+  altered[kBundleRosterAt + kMemberBbsAt + 1] ^= 0x20;  // a letter of the first BBS name (no champion yet)
   Deliver(alpha, "altered.tzl", altered);
   Run(alpha);
   EXPECT_EQ(Files(alpha.Path("quarantine")), std::vector<std::string>{"altered.tzl"});
@@ -295,7 +313,7 @@ TEST_F(LeagueE2e, ALostKeyIsReplacedByEachMembersSysop) {
   fs::remove(bravo.Path("league.key"));
   ASSERT_EQ(League(bravo, "keygen", out), 0) << out;
   bravo.publicKey = out.substr(0, out.find('\n'));
-  bravo.dir.Write("Tazvik.HiS", Table({{990, "Bo"}}));
+  WriteGameTable(bravo.dir, {{990, "Bo"}});
   hub.dir.Write("league.ini", Config(hub, hub, {&alpha, &bravo, &charlie}, true));
   Round();
   for (Bbs* m : {&alpha, &charlie}) {
@@ -346,13 +364,14 @@ TEST_F(LeagueE2e, AKeyDroppedFromTheRosterStaysPinnedAcrossPasses) {
   ASSERT_EQ(League(forger, "keygen", out), 0) << out;
   forger.publicKey = out.substr(0, out.find('\n'));
   forger.dir.Write("league.ini", Config(forger, hub, {}, false));
-  forger.dir.Write("Tazvik.HiS", Table({{5000, "Forged"}}));
+  WriteGameTable(forger.dir, {{5000, "Forged"}});
   Run(forger);
   const std::string realKey = bravo.publicKey;
   bravo.publicKey = forger.publicKey;
   hub.dir.Write("league.ini", Config(hub, hub, {&alpha, &bravo, &charlie}, true));
   bravo.publicKey = realKey;
-  Deliver(hub, "forged.tzl", Take(forger).at(0));
+  int n = 0;
+  for (const std::string& p : Take(forger)) Deliver(hub, "forged" + std::to_string(n++) + ".tzl", p);
   Round();
   ASSERT_NE(hub.dir.Read("Tazvik-league.txt").find("5000  Forged"), std::string::npos);
   for (Bbs* m : {&alpha, &charlie}) {
@@ -438,12 +457,13 @@ TEST_F(LeagueE2e, ASequenceNeverLocksItsSenderOut) {
   // The packet the run above sent by the clock, then one of a new score.
   for (int round = 0; round < 2; round++) {
     if (round == 1) {
-      alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}, {100, "Abe"}}));
+      WriteGameTable(alpha.dir, {{990, "Ann"}, {100, "Abe"}});
       Run(alpha);
     }
-    std::vector<std::string> sent = Take(alpha);
+    const std::vector<std::string> all = Take(alpha), sent = OfKind(all, kLeagueKindScores);
     EXPECT_EQ(sent.size(), 1u) << round;
     for (const std::string& p : sent) Deliver(hub, "a.tzl", p);
+    for (const std::string& p : OfKind(all, kLeagueKindRecords)) Deliver(hub, "a-games.tzl", p);
     Run(hub);
     EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{}) << round;
   }
@@ -474,7 +494,7 @@ TEST_F(LeagueE2e, AHubThatLostItsStateTakesItsLastBundleBack) {
   std::string out;
   ASSERT_EQ(League(hub, "status", out), 0);
   EXPECT_NE(out.find("tazvik-league resume FILE"), std::string::npos) << out;
-  alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}}));
+  WriteGameTable(alpha.dir, {{990, "Ann"}});
   Round();
   EXPECT_NE(alpha.dir.Read("Tazvik.Log").find("not above the last one kept (" + std::to_string(ahead) +
                                                "); a hub whose league-state was lost takes it back with "
@@ -506,15 +526,18 @@ TEST_F(LeagueE2e, AHubThatLostItsStateTakesItsLastBundleBack) {
 }
 
 // A name the sysop typed into the table by hand with control bytes in it:
-// sent with blanks for them (every BBS would refuse it otherwise), and the
-// log names the place. status prints code page 437 as UTF-8.
+// sent with blanks for them (every BBS would refuse the packet otherwise),
+// and the log names the place. No game's record is that entry's, so the
+// league leaves it out, and status counts it. status prints code page
+// 437 as UTF-8.
 TEST_F(LeagueE2e, HandTypedControlBytesGoOutPrintable) {
   alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann\x1b[2J\x1b[1;1H PWNED"}, {100, "Abe \xdb\t"}}));
   Round();
   EXPECT_FALSE(hub.dir.Exists("quarantine"));
   const std::string standings = hub.dir.Read("Tazvik-league.txt");
-  EXPECT_NE(standings.find(" 1.        900  Ann [2J [1;1H PWNED"), std::string::npos) << standings;
-  EXPECT_NE(standings.find("100  Abe \xdb "), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("Ann"), std::string::npos) << standings;
+  EXPECT_EQ(standings.find("Abe"), std::string::npos) << standings;
+  EXPECT_NE(standings.find(" 1.        900  Cy"), std::string::npos) << standings;
   for (Bbs* b : all) EXPECT_EQ(b->dir.Read("Tazvik-league.txt"), standings) << b->address;
   const std::string log = alpha.dir.Read("Tazvik.Log");
   for (const char* line : {"Tazvik.HiS place 1: control bytes in the name, sent as blanks\r\n",
@@ -523,7 +546,8 @@ TEST_F(LeagueE2e, HandTypedControlBytesGoOutPrintable) {
   }
   std::string out;
   ASSERT_EQ(League(charlie, "status", out), 0) << out;
-  EXPECT_NE(out.find("100  Abe \u2588 "), std::string::npos) << out;
+  EXPECT_NE(out.find("77:1/2           Alpha BBS                      last heard "), std::string::npos) << out;
+  EXPECT_NE(out.find("entries: 0 taken, 2 without a record"), std::string::npos) << out;
   for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c) << "\n" << out;
 }
 
@@ -554,16 +578,18 @@ TEST_F(LeagueE2e, FaultsWriteNothing) {
 // shared inbound: the pass must not wait on it holding the league's lock.
 TEST_F(LeagueE2e, AFifoInTheInboundIsLeftAloneAndThePassGoesOn) {
   Round();
-  alpha.dir.Write("Tazvik.HiS", Table({{950, "Ann"}}));
+  WriteGameTable(alpha.dir, {{950, "Ann"}});
   Run(alpha);
-  for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
+  const std::vector<std::string> sent = Take(alpha);
+  Deliver(hub, "a.tzl", OfKind(sent, kLeagueKindScores).at(0));
+  Deliver(hub, "a-games.tzl", OfKind(sent, kLeagueKindRecords).at(0));
   for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"})
     ASSERT_EQ(mkfifo(hub.Path("in/" + std::string(name)).c_str(), 0600), 0) << name;
   std::string out;
   // Bounded: a pass that waits on the FIFO is killed and fails the test.
   EXPECT_EQ(RunShell("cd " + Quote(hub.dir.path) + " && timeout 60 " + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0)
       << out;
-  EXPECT_NE(out.find("1 taken, 0 quarantined"), std::string::npos) << out;
+  EXPECT_NE(out.find("2 taken, 0 quarantined"), std::string::npos) << out;
   EXPECT_NE(hub.dir.Read("Tazvik-league.txt").find("950"), std::string::npos);
   for (const char* name : {"X.tzl", "SNAKE-77-1-2-0-1.tzl", "b.tzl.1"}) {
     struct stat st;
@@ -583,7 +609,7 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
     std::string out;
     // LeakSanitizer cannot run under ptrace: the sanitized build would end in its fatal error.
     std::string trace = "ASAN_OPTIONS=detect_leaks=0 " + std::string(strace) +
-                        " -f -y -qq -e trace=fsync,fdatasync,rename -o calls.txt ";
+                        " -f -y -qq -e trace=fsync,fdatasync,syncfs,rename -o calls.txt ";
     EXPECT_EQ(RunShell("cd " + Quote(b.dir.path) + " && " + trace + Quote(TAZVIK_LEAGUE_BINARY) + " run", out), 0) << out;
     std::string calls = b.dir.Read("calls.txt");
     fs::remove(b.Path("calls.txt"));
@@ -593,11 +619,19 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
   const std::regex rename(R"lit(rename\("([^"]+)", "([^"]+)"\)\s+= 0)lit");
   // The synced paths, below the door directory; every rename into the
   // spool or the state checked to come after a sync of what it renames.
+  // The hub's records, many at once, are synced together: the file
+  // system's sync after the last of them, before the bundle that names
+  // them is kept.
   auto Synced = [&](const Bbs& b, const std::string& calls) {
     std::vector<std::string> synced;
     std::istringstream lines(calls);
+    bool recordsUnsynced = false;
     for (std::string line; std::getline(lines, line);) {
       std::smatch m;
+      if (line.find("syncfs(") != std::string::npos && line.find("= 0") != std::string::npos) recordsUnsynced = false;
+      if (line.find("league-state/bundle.tzl\"") != std::string::npos) {
+        EXPECT_FALSE(recordsUnsynced) << "the bundle kept before the records it names are synced: " << line;
+      }
       if (std::regex_search(line, m, sync)) {
         std::string path = m[2];
         std::string root = fs::canonical(b.dir.path).string();
@@ -605,7 +639,12 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
       }
       if (std::regex_search(line, m, rename)) {
         std::string from = m[1], to = m[2];
-        if (to.find("Tazvik-league.") != std::string::npos) continue;  // made again from the state
+        // Made again from the state.
+        if (to.find("Tazvik-league.") != std::string::npos || to.find("league-games/") != std::string::npos) continue;
+        if (to.find("league-state/records/") != std::string::npos) {
+          recordsUnsynced = true;
+          continue;
+        }
         const std::string name = from.substr(from.rfind('/') + 1);
         bool seen = false;
         for (const std::string& s : synced) seen = seen || s.substr(s.rfind('/') + 1) == name;
@@ -619,7 +658,7 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
     const char* path;
     const char* why;
   };
-  alpha.dir.Write("Tazvik.HiS", Table({{950, "Ann"}}));
+  WriteGameTable(alpha.dir, {{950, "Ann"}});
   std::vector<std::string> member = Synced(alpha, Traced(alpha));
   for (const std::string& p : Take(alpha)) Deliver(hub, "a.tzl", p);
   std::vector<std::string> onHub = Synced(hub, Traced(hub));
@@ -647,7 +686,7 @@ TEST_F(LeagueE2e, PacketsStateAndFlowLinesAreSyncedWithTheirDirectories) {
 TEST_F(LeagueE2e, AMemberThatRefusesABundleSendsItsTableAgain) {
   Round();
   const std::string older = lastBundle;
-  alpha.dir.Write("Tazvik.HiS", Table({{990, "Ann"}, {100, "Abe"}}));
+  WriteGameTable(alpha.dir, {{990, "Ann"}, {100, "Abe"}});
   Round();
   Run(alpha);
   ASSERT_EQ(Take(alpha).size(), 0u) << "nothing new";
@@ -659,9 +698,11 @@ TEST_F(LeagueE2e, AMemberThatRefusesABundleSendsItsTableAgain) {
 
 // A member sends its table when it changed, and again when the hub's
 // bundle shows that its last packet never counted there; otherwise not.
+// Its games' records go with it until a bundle shows the hub holds them:
+// again when one was lost, never one the hub has.
 TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
   Run(alpha);
-  ASSERT_EQ(Take(alpha).size(), 1u) << "the first packet";
+  ASSERT_EQ(Take(alpha).size(), 2u) << "the first packet and its records";
   Run(alpha);
   EXPECT_EQ(Take(alpha).size(), 0u) << "nothing new";
   // That packet was lost: the hub's bundle comes without it.
@@ -671,18 +712,113 @@ TEST_F(LeagueE2e, AMemberSendsOnlyWhatTheHubHasNotHad) {
   Deliver(alpha, "b1.tzl", bundles[0]);
   Run(alpha);
   std::vector<std::string> again = Take(alpha);
-  ASSERT_EQ(again.size(), 1u) << "sent again";
-  Deliver(hub, "a.tzl", again[0]);
+  ASSERT_EQ(OfKind(again, kLeagueKindScores).size(), 1u) << "sent again";
+  ASSERT_EQ(OfKind(again, kLeagueKindRecords).size(), 1u) << "with its records";
+  // The records are lost this time: the hub holds the table, waiting.
+  Deliver(hub, "a.tzl", OfKind(again, kLeagueKindScores)[0]);
   Run(hub);
   bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
   ASSERT_EQ(bundles.size(), 1u);
   Deliver(alpha, "b2.tzl", bundles[0]);
   Run(alpha);
-  EXPECT_EQ(Take(alpha).size(), 0u) << "the bundle holds it";
-  EXPECT_NE(alpha.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos);
-  alpha.dir.Write("Tazvik.HiS", Table({{900, "Ann"}, {150, "Abe"}}));
+  EXPECT_EQ(alpha.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos) << "not without its record";
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("entries: 0 taken, 2 waiting for its record"), std::string::npos) << out;
+  const std::vector<std::string> records = Take(alpha);
+  ASSERT_EQ(records.size(), 1u) << "the records alone, again";
+  ASSERT_EQ(OfKind(records, kLeagueKindRecords).size(), 1u);
+  Deliver(hub, "a-games.tzl", records[0]);
+  Run(hub);
+  bundles = TakeBundles(hub, {&alpha, &bravo, &charlie});
+  ASSERT_EQ(bundles.size(), 1u);
+  Deliver(alpha, "b3.tzl", bundles[0]);
   Run(alpha);
-  EXPECT_EQ(Take(alpha).size(), 1u) << "a new score";
+  EXPECT_EQ(Take(alpha).size(), 0u) << "the bundle holds it all";
+  EXPECT_NE(alpha.dir.Read("Tazvik-league.txt").find("900  Ann"), std::string::npos);
+  // A new score: the table, and the record of that one game only.
+  WriteGameTable(alpha.dir, {{900, "Ann"}, {150, "Abe"}});
+  Run(alpha);
+  const std::vector<std::string> next = Take(alpha);
+  ASSERT_EQ(OfKind(next, kLeagueKindScores).size(), 1u) << "a new score";
+  ASSERT_EQ(OfKind(next, kLeagueKindRecords).size(), 1u);
+  LeagueRecords sent;
+  std::string why;
+  const std::string bytes = OfKind(next, kLeagueKindRecords)[0];
+  ASSERT_TRUE(LeagueRecordsDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sent, why)) << why;
+  ASSERT_EQ(sent.records.size(), 1u) << "Ann's record is the hub's already";
+  EXPECT_EQ(GameEntry(sent.records[0]).score, 150);
+}
+
+// Bravo's door plays another Tazvik.2 than the league's (the hub's): its
+// own hall of fame goes on, but its game on it is refused by the hub as a
+// record for other levels, and Bravo's log, status and tazvik-check name
+// the file that differs.
+TEST_F(LeagueE2e, AMemberOnOtherLevelsKeepsItsHallOfFameButNotTheLeague) {
+  Round();
+  bravo.dir.Write("Tazvik.2", bravo.dir.Read("Tazvik.2") + "##\r\n");
+  // A game played on Bravo's levels: its record names Bravo's Tazvik.2.
+  GameRecord game;
+  std::string why;
+  const std::vector<uint8_t> made = GameRecordBytes("Bo", 990);
+  ASSERT_TRUE(RecordRead(made.data(), made.size(), game, why)) << why;
+  ASSERT_TRUE(DigestFile(bravo.Path("Tazvik.2").c_str(), game.levels[1].digest));
+  std::vector<uint8_t> record;
+  RecordWrite(game, record);
+  bravo.dir.Write(RecordFileName(record), std::string(record.begin(), record.end()));
+  bravo.dir.Write("Tazvik.HiS", "990\r\nBo\r\n\r\n" + bravo.dir.Read("Tazvik.HiS"));
+  Round();
+  const std::string standings = hub.dir.Read("Tazvik-league.txt");
+  EXPECT_EQ(standings.find("990"), std::string::npos) << standings;
+  EXPECT_NE(standings.find("800  Bea"), std::string::npos) << "the rest of Bravo's packet counts\n" << standings;
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("refused: 77:1/3 (Bravo BBS) place 1, Bo 990: a record for other levels "
+                                            "(level 2: Tazvik.2 differs from the level played)"),
+            std::string::npos)
+      << hub.dir.Read("Tazvik.Log");
+  const std::string differs = "Tazvik.2 differs from the league's";
+  EXPECT_NE(bravo.dir.Read("Tazvik.Log").find("this door's levels are not the league's: " + differs), std::string::npos)
+      << bravo.dir.Read("Tazvik.Log");
+  std::string out;
+  ASSERT_EQ(League(bravo, "status", out), 0);
+  EXPECT_NE(out.find("levels: not the league's: " + differs), std::string::npos) << out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("1 refused (1 a record for other levels)"), std::string::npos) << out;
+  RunShell(Quote(TAZVIK_CHECK_BINARY) + " " + Quote(bravo.dir.path), out);
+  EXPECT_NE(out.find("note: " + differs + " (league-games/): the league takes no game played here"), std::string::npos)
+      << out;
+  // Once a pass, not on every pass.
+  Round();
+  const std::string log = bravo.dir.Read("Tazvik.Log");
+  EXPECT_EQ(log.find(differs), log.rfind(differs)) << log;
+}
+
+// A member still on version 1 (its packet signed by its key): quarantined
+// with a line naming the version, and the hub's status names the member.
+TEST_F(LeagueE2e, AVersionOnePacketIsQuarantinedAndItsSenderNamed) {
+  Round();
+  LeagueScores old;
+  old.season = 1;
+  ASSERT_TRUE(LeagueAddressParse(charlie.address, old.sender));
+  old.sequence = 7;
+  std::vector<uint8_t> v1 = LeagueScoresEncode("SNAKE", old, KeyOf(charlie));
+  v1[kPacketVersionAt] = 1;
+  const LeagueKeyPair key = KeyOf(charlie);
+  LeagueSign(key, v1.data(), PacketSignatureAt(v1.size()), v1.data() + PacketSignatureAt(v1.size()));
+  Deliver(hub, "old.tzl", std::string(v1.begin(), v1.end()));
+  Run(hub);
+  EXPECT_EQ(Files(hub.Path("quarantine")), std::vector<std::string>{"old.tzl"});
+  EXPECT_NE(hub.dir.Read("Tazvik.Log").find("quarantine: old.tzl: format version 1, this program reads version 2 "
+                                            "(77:1/4 runs an earlier tazvik-league: that BBS must upgrade)"),
+            std::string::npos);
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("Charlie BBS"), std::string::npos);
+  EXPECT_NE(out.find("still sends format version 1 (last "), std::string::npos) << out;
+  // Its next packet of version 2, and it is no longer named.
+  WriteGameTable(charlie.dir, {{950, "Cy"}});
+  Round();
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_EQ(out.find("still sends format version"), std::string::npos) << out;
 }
 
 // The public key once more, from the key file keygen made: what keygen
@@ -720,9 +856,11 @@ TEST(LeagueDoor, ShowsTheStandingsAfterTheHallOfFame) {
     TempDir dir;
     MakeGameDir(dir, {"crash"});
     dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
-    std::string standings = "SNAKE\r\n1\r\n950\r\nBo\r\nBravo BBS\r\n";
-    for (int i = 1; i < 15; i++) standings += "0\r\n\r\n\r\n";
-    dir.Write("Tazvik-league.dat", standings);
+    LeagueStandings standings;
+    standings.league = Text20("SNAKE");
+    standings.season = 1;
+    standings.entry[0] = LeagueStandingsEntry{950, Text30("Bo"), Text30("Bravo BBS"), {}};
+    dir.Write("Tazvik-league.dat", LeagueTableData(standings));
     if (league) dir.Write("league.ini", "[league]\nid = SNAKE\n");
     DoorProcess door(dir.path, {"%H"});
     door.Send(kCrashKeys);
@@ -750,9 +888,10 @@ TEST(LeagueDoor, AKeyOnTheStandingsGoesOn) {
   TempDir dir;
   MakeGameDir(dir, {"crash"});
   dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
-  std::string standings = "SNAKE\r\n2\r\n";
-  for (int i = 0; i < 15; i++) standings += "0\r\n\r\n\r\n";
-  dir.Write("Tazvik-league.dat", standings);
+  LeagueStandings standings;
+  standings.league = Text20("SNAKE");
+  standings.season = 2;
+  dir.Write("Tazvik-league.dat", LeagueTableData(standings));
   dir.Write("league.ini", "[league]\n");
   DoorProcess door(dir.path, {"%H"});
   door.Send(kCrashKeys);
@@ -778,7 +917,7 @@ TEST(LeagueDoor, HostileNamesReachNoCallerAsCodes) {
   standings.season = 1;
   for (size_t i = 0; i < names.size(); i++) {
     const Text30 name(reinterpret_cast<const uint8_t*>(names[i].bytes.data()), static_cast<int>(names[i].bytes.size()));
-    standings.entry[i] = LeagueStandingsEntry{static_cast<int32_t>(900 - i), name, name};
+    standings.entry[i] = LeagueStandingsEntry{static_cast<int32_t>(900 - i), name, name, {}};
   }
   const std::regex doorCodes("\x1b\\[[0-9;]*[Hm]");
   for (const std::vector<std::string>& args :

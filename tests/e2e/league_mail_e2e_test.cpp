@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <thread>
 
 #include "league/outbound.h"
 #include "tests/support/binkd.h"
 #include "tests/support/e2e.h"
+#include "tests/support/games.h"
 
 namespace fs = std::filesystem;
 
@@ -46,13 +48,6 @@ std::vector<std::string> Tree(const std::string& dir) {
   return names;
 }
 
-std::string TableOf(const std::vector<std::pair<int, std::string>>& entries) {
-  std::string t;
-  for (const auto& [score, name] : entries) t += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
-  for (size_t i = entries.size(); i < 15; i++) t += "0\r\n\r\n\r\n";
-  return t;
-}
-
 class LeagueMail : public testing::Test {
  protected:
   Bbs hub{"77:1/1", "League Hub"}, alpha{"77:1/2", "Alpha BBS"}, bravo{"77:1/3", "Bravo BBS"};
@@ -75,6 +70,11 @@ class LeagueMail : public testing::Test {
     }
     WriteConfigs(1);
     for (Bbs* b : all) {
+      MakeGameDir(b->door, {"one_food", "crash"});
+      b->door.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+      for (const char* player : {"asciinema-player.js", "asciinema-player.css"}) {
+        b->door.CopyFixture(std::string(TAZVIK_SOURCE_DIR) + "/vendor/asciinema-player/" + player, player);
+      }
       b->server = BinkdServe(b->site);
       ASSERT_GT(b->server, 0) << b->address;
     }
@@ -102,19 +102,22 @@ class LeagueMail : public testing::Test {
     }
   }
 
-  // A whole game on the crash level, as a caller plays it through the BBS.
-  void Play(const Bbs& b, const std::string& player) {
-    MakeGameDir(b.door, {"crash"});
+  // A whole game, as a caller plays it through the BBS: level 1 cleared,
+  // then a crash on level 2, a step later for each wait (the same moves
+  // on two BBSes would be one game, which counts only once).
+  void Play(const Bbs& b, const std::string& player, int waits = 0) {
     DoorProcess door(b.door.path, {"%H"});
-    door.Send(kCrashKeys);
+    std::string keys = kClearThenCrashKeys;
+    keys.insert(keys.size() - 1, std::string(static_cast<size_t>(waits), '.'));
+    door.Send(keys);
     ASSERT_TRUE(ToNamePrompt(door));
     ASSERT_TRUE(NameToTheEnd(door, player + "\r"));
   }
 
   // The tables such games leave, for the cases about the mail alone.
   void Tables() {
-    alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}}));
-    bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}}));
+    WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}});
+    WriteGameTable(bravo.door, {{20, "Bea"}});
   }
 
   std::string Run(const Bbs& b) {
@@ -148,21 +151,52 @@ class LeagueMail : public testing::Test {
   }
 };
 
+// The scores packet among a member's spool files (the records go beside it).
+std::string ScoresIn(const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (n.find("-records") == std::string::npos) return n;
+  return "";
+}
+
+// A place of the standings (" 1." to "15."), not the champion's line.
 bool Shows(const std::string& standings, const std::string& player, const std::string& bbs) {
-  for (const std::string& line : SplitLines(standings))
-    if (line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  for (const std::string& line : SplitLines(standings)) {
+    const bool place = line.size() > 3 && line[2] == '.' && isdigit(static_cast<unsigned char>(line[1]));
+    if (place && line.find(" " + player + " ") != std::string::npos && line.find(bbs) != std::string::npos) return true;
+  }
   return false;
 }
 
 }  // namespace
 
+// Real games played through the door on two members; Alpha's sysop then
+// types a score of his own into its table. After one cycle every BBS
+// shows the same standings, byte for byte, of the games each re-played,
+// and the hand-typed entry in none of them; a caller on Bravo watches
+// Alpha's game as it was played there.
 TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
+  Run(hub);  // the season begins: only games played since count
   Play(alpha, "Ann");
-  Play(bravo, "Bea");
+  Play(bravo, "Bea", 1);
+  const std::string table = ReadFile(alpha.Door("Tazvik.HiS"));
+  alpha.door.Write("Tazvik.HiS", "999999\r\nCheat\r\n\r\n" + table);
   Cycle();
   std::string s = Same();
   EXPECT_TRUE(Shows(s, "Ann", "Alpha BBS")) << s;
   EXPECT_TRUE(Shows(s, "Bea", "Bravo BBS")) << s;
+  for (Bbs* b : all) {
+    for (const char* f : {"Tazvik-league.txt", "Tazvik-league.ans", "Tazvik-league.html", "Tazvik-league.dat"}) {
+      const std::string bytes = ReadFile(b->Door(f));
+      EXPECT_EQ(bytes, ReadFile(hub.Door(f))) << b->address << " " << f;
+      EXPECT_EQ(bytes.find("Cheat"), std::string::npos) << b->address << " " << f;
+    }
+  }
+  EXPECT_NE(ReadFile(alpha.Door("Tazvik-league.html")).find("AsciinemaPlayer.create"), std::string::npos)
+      << "the page plays the first place's game";
+  std::string out;
+  ASSERT_EQ(League(hub, "status", out), 0);
+  EXPECT_NE(out.find("entries: 1 taken, 1 without a record"), std::string::npos) << out;
+  EXPECT_TRUE(Same() == s);
   EXPECT_EQ(Tree(hub.Spool()), std::vector<std::string>{}) << "both bundles picked up";
   for (Bbs* b : all) {
     EXPECT_EQ(Tree(b->site.Inbound()), std::vector<std::string>{}) << b->address << ": everything merged";
@@ -176,6 +210,27 @@ TEST_F(LeagueMail, TheSysopsCycleGivesEveryBbsTheSameStandings) {
               std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(LeagueOutboundFlowPath(Outbound(*m), {77, 1, 1, 0}, kLeagueOutboundCrash))) << m->address;
   }
+
+  // On Bravo, the viewer: its own hall of fame first, L the league's,
+  // down to Alpha's place, and Ann's game plays as Alpha's caller played
+  // it, to its game-over box.
+  int alphaPlace = 0, place = 0;
+  for (const std::string& line : SplitLines(s)) {
+    if (line.size() > 3 && line[2] == '.') place++;
+    if (line.find(" Ann ") != std::string::npos) alphaPlace = place;
+  }
+  ASSERT_GT(alphaPlace, 0);
+  DoorProcess viewer(bravo.door.path, {"%H", "WATCH"});
+  ASSERT_NE(viewer.WaitFor("8 2 choose a game, L the league's", 5000), std::string::npos);
+  viewer.Send("L");
+  const size_t list = viewer.WaitFor("8 2 choose a game, H the hall of fame's", 5000);
+  ASSERT_NE(list, std::string::npos);
+  viewer.Send(std::string(static_cast<size_t>(alphaPlace - 1), '2') + " ");
+  const size_t over = viewer.WaitFor("GAMEOVER", 20000, list);
+  ASSERT_NE(over, std::string::npos) << "Alpha's game never played to its end on Bravo";
+  ASSERT_NE(viewer.WaitFor("Press any key...", 5000, over), std::string::npos);
+  viewer.Send(" \x1b");
+  EXPECT_EQ(viewer.Wait(5000), 0);
 }
 
 TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
@@ -194,8 +249,8 @@ TEST_F(LeagueMail, AMailerDownOrAWrongPasswordLosesNothing) {
   Poll(bravo, false);
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
   EXPECT_EQ(Tree(hub.site.Insecure()), std::vector<std::string>{});
-  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u);
-  EXPECT_EQ(Tree(bravo.Spool()).size(), 1u);
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 2u) << "the table and its games' records";
+  EXPECT_EQ(Tree(bravo.Spool()).size(), 2u);
   // Put right: the next cycle delivers everything queued meanwhile. The
   // hub's side of the refused session ends first: stopped midway, it
   // would leave its .bsy for Bravo behind, for the age rule to clear.
@@ -216,9 +271,9 @@ TEST_F(LeagueMail, CopiesOldPacketsAndStrangersChangeNothing) {
   Tables();
   // Alpha's first packet, kept aside as the mailer could deliver it again.
   Run(alpha);
-  std::string oldName = Tree(alpha.Spool())[0];
+  std::string oldName = ScoresIn(Tree(alpha.Spool()));
   std::string oldBytes = ReadFile(alpha.Spool() + "/" + oldName);
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
   Cycle();
   std::string before = Same();
   ASSERT_TRUE(Shows(before, "Ann", "Alpha BBS")) << before;
@@ -267,8 +322,8 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   std::string out;
   std::string run = Quote(TAZVIK_LEAGUE_BINARY) + " run >/dev/null";
   ASSERT_EQ(RunShell("cd " + Quote(alpha.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
-  EXPECT_EQ(Tree(alpha.Spool()).size(), 1u) << "the later of the two had nothing new to send";
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
+  EXPECT_EQ(Tree(alpha.Spool()).size(), 2u) << "the later of the two had nothing new to send";
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
   std::string busy = LeagueOutboundBusyPath(Outbound(alpha), {77, 1, 1, 0});
   alpha.mail.Write("outb/00010001.bsy", "1\n");
   std::thread session([&] {
@@ -278,14 +333,14 @@ TEST_F(LeagueMail, RunsAtOnceAndARunWhileTheMailerHoldsTheLockLoseNothing) {
   Run(alpha);
   session.join();
   std::vector<std::string> spool = Tree(alpha.Spool());
-  ASSERT_EQ(spool.size(), 2u);
+  ASSERT_EQ(spool.size(), 4u) << "two tables, each with its records";
   std::vector<std::string> listed =
       LeagueOutboundListed(LeagueOutboundFlowPath(Outbound(alpha), {77, 1, 1, 0}, kLeagueOutboundNormal));
   std::sort(listed.begin(), listed.end());
   for (std::string& name : spool) name = alpha.Spool() + "/" + name;
   EXPECT_EQ(listed, spool) << "each packet queued once";
   Poll(alpha, false);
-  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 2u);
+  EXPECT_EQ(Tree(hub.site.Inbound()).size(), 4u);
   // Two passes at once on the hub: each packet is merged by one of them.
   ASSERT_EQ(RunShell("cd " + Quote(hub.door.path) + " && (" + run + " & " + run + " & wait)", out), 0) << out;
   EXPECT_EQ(Tree(hub.site.Inbound()), std::vector<std::string>{});
@@ -301,9 +356,9 @@ TEST_F(LeagueMail, AForgedPacketInTheHubsInboundIsQuarantinedAndNeverRelayed) {
   Cycle();
   std::string before = Same();
   // Bravo's next packet, queued, with its best score raised in transit.
-  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  WriteGameTable(bravo.door, {{20, "Bea"}, {15, "Bo"}});
   Run(bravo);
-  std::string name = Tree(bravo.Spool())[0];
+  std::string name = ScoresIn(Tree(bravo.Spool()));
   std::string bytes = ReadFile(bravo.Spool() + "/" + name);
   std::string forged = bytes;
   size_t at = forged.find("Bea");
@@ -328,7 +383,7 @@ TEST_F(LeagueMail, AMemberThatNeverCallsHasOneBundleWaiting) {
   // Ten hub passes, each with a new score on the hub's own table; Alpha
   // never calls, Bravo does.
   for (int pass = 1; pass <= 10; pass++) {
-    hub.door.Write("Tazvik.HiS", TableOf({{100 * pass, "Hal"}}));
+    WriteGameTable(hub.door, {{100 * pass, "Hal"}});
     Run(hub);
     if (pass == 5) Poll(bravo, true);
   }
@@ -354,19 +409,29 @@ TEST_F(LeagueMail, ANewSeasonClearsTheStandingsAndTakesOnlyItsPackets) {
   ASSERT_TRUE(Shows(Same(), "Ann", "Alpha BBS"));
   // The members' next packets of the old season are still queued when the
   // hub starts the new one.
-  alpha.door.Write("Tazvik.HiS", TableOf({{30, "Ann"}, {10, "Abe"}, {5, "Al"}}));
-  bravo.door.Write("Tazvik.HiS", TableOf({{20, "Bea"}, {15, "Bo"}}));
+  WriteGameTable(alpha.door, {{30, "Ann"}, {10, "Abe"}, {5, "Al"}});
+  WriteGameTable(bravo.door, {{20, "Bea"}, {15, "Bo"}});
   for (Bbs* m : members) Run(*m);
   WriteConfigs(2);
   Run(hub);
   for (Bbs* m : members) Poll(*m, true);
   for (Bbs* m : members) Run(*m);
+  // Season 1's final standings are kept on every BBS alike, its first
+  // place the champion every screen names.
+  const std::string final = ReadFile(hub.Door("Tazvik-league-S1.txt"));
+  EXPECT_TRUE(Shows(final, "Ann", "Alpha BBS")) << final;
+  EXPECT_NE(final.find("season 1"), std::string::npos) << final;
   for (Bbs* b : all) {
     EXPECT_NE(b->Standings().find("season 2"), std::string::npos) << b->address << "\n" << b->Standings();
     EXPECT_FALSE(Shows(b->Standings(), "Ann", "Alpha BBS")) << b->address << "\n" << b->Standings();
+    EXPECT_NE(b->Standings().find("Champion of season 1: Ann of Alpha BBS, 30\r\n"), std::string::npos)
+        << b->address << "\n" << b->Standings();
+    for (const char* f : {"Tazvik-league-S1.txt", "Tazvik-league-S1.ans", "Tazvik-league-S1.html"}) {
+      EXPECT_EQ(ReadFile(b->Door(f)), ReadFile(hub.Door(f))) << b->address << " " << f;
+    }
   }
-  Run(hub);  // the old season's packets refused
-  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 2u);
+  Run(hub);  // the old season's packets refused, and the records with them
+  EXPECT_EQ(Tree(hub.Door("quarantine")).size(), 4u);
   Cycle();
   std::string s = Same();
   EXPECT_NE(s.find("season 2"), std::string::npos) << s;

@@ -18,6 +18,7 @@
 
 #include "league/outbound.h"
 #include "tests/support/binkd.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace fs = std::filesystem;
@@ -41,11 +42,6 @@ std::vector<std::string> Packets(const std::string& dir) {
   return names;
 }
 
-std::string TableOf(const std::vector<std::pair<int, std::string>>& entries) {
-  std::string t;
-  for (const auto& [score, name] : entries) t += std::to_string(score) + "\r\n" + name + "\r\n\r\n";
-  return t;
-}
 
 // One BBS: the mailer's tree (as /var/spool/ftn), the door directory.
 struct Site {
@@ -167,6 +163,13 @@ class LeagueUsers : public testing::Test {
     Root("install -o " + bbs + " -g " + bbs + " -m 0644 " + Quote(scratch.path + "/" + name) + " " + Quote(path));
   }
 
+  // A door's table of games, its records and levels, as the BBS's files.
+  void GamesAsBbs(const Site& s, const std::vector<std::pair<int32_t, std::string>>& entries) {
+    TempDir scratch;
+    WriteGameTable(scratch, entries);
+    for (const std::string& name : Files(scratch.path)) WriteAsBbs(s.Door() + "/" + name, ReadFile(scratch.path + "/" + name));
+  }
+
   // The timed event, as the guide writes it.
   void Event(const Site& s) { AsBbs(Quote(TAZVIK_LEAGUE_BINARY) + " run --config " + Quote(s.Ini())); }
 
@@ -176,13 +179,14 @@ class LeagueUsers : public testing::Test {
 }  // namespace
 
 TEST_F(LeagueUsers, TheGuidesRecipeCarriesTheScoresBothWays) {
-  WriteAsBbs(hub.Door() + "/Tazvik.HiS", TableOf({{700, "Hank"}}));
-  WriteAsBbs(member.Door() + "/Tazvik.HiS", TableOf({{900, "Ann"}, {100, "Abe"}}));
+  GamesAsBbs(hub, {{700, "Hank"}});
+  GamesAsBbs(member, {{900, "Ann"}, {100, "Abe"}});
   const LeagueOutboundConfig memberOut{member.mail.Outbound(), 77};
 
   // The member's event queues its table and a poll; its binkd calls.
   Event(member);
-  ASSERT_TRUE(Await([&] { return Packets(hub.mail.Inbound()).size() == 1; }, 20000)) << "never reached the hub";
+  ASSERT_TRUE(Await([&] { return Packets(hub.mail.Inbound()).size() == 2; }, 20000))
+      << "the table and its records never reached the hub";
   EXPECT_TRUE(Await([&] { return BinkdFiles(member.Spool()).empty(); }, 5000)) << "the mailer removes what it sent";
 
   // The hub's event merges it and holds the bundle for the member.

@@ -146,6 +146,12 @@ TEST(Replay, TamperedRecordsAreRefusedWithTheirReason) {
     ReplayVerdict v = ReplayRecord(back, dir.path);
     EXPECT_EQ(v.fault, c.fault) << v.why;
     EXPECT_EQ(v.why.substr(0, c.why.size()), c.why) << v.why;
+    // The same levels held in memory say the same, word for word.
+    ReplayLevels held;
+    ASSERT_TRUE(ReplayLevelsOfDir(dir.path, held));
+    ReplayVerdict fromHeld = ReplayRecordOn(back, held);
+    EXPECT_EQ(fromHeld.fault, v.fault);
+    EXPECT_EQ(fromHeld.why, v.why);
   }
 
   // The levels changed instead of the record.
@@ -164,6 +170,50 @@ TEST(Replay, TamperedRecordsAreRefusedWithTheirReason) {
     ReplayVerdict v = ReplayRecord(good, fewer.path);
     EXPECT_EQ(v.fault, kReplayLevelFile);
     EXPECT_EQ(v.why, "level 3: the game played Tazvik.3, where " + fewer.path + " plays Tazvik.1");
+    ReplayLevels held;
+    ASSERT_TRUE(ReplayLevelsOfDir(fewer.path, held));
+    EXPECT_EQ(held.files.size(), 2u) << "Tazvik.1 and Tazvik.2: the game never gets past the gap";
+    EXPECT_EQ(ReplayRecordOn(good, held).why, v.why);
+  }
+}
+
+// The levels a game plays, read once: Tazvik.1 up to the first gap or
+// unplayable file, each with its rows and the digest of its bytes.
+TEST(Replay, LevelsHeldAreTheRunAGamePlays) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;
+    size_t count;
+  } cases[] = {
+      {"the shipped ten", {}, 10},
+      {"a gap after 3", {{"Tazvik.4", ""}}, 3},
+      {"an unplayable Tazvik.2", {{"Tazvik.2", "##\r\n"}}, 1},
+      {"no Tazvik.1", {{"Tazvik.1", ""}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    ShippedDir(dir);
+    for (const auto& [name, bytes] : c.files) {
+      if (bytes.empty()) {
+        std::filesystem::remove(dir.path + "/" + name);
+      } else {
+        dir.Write(name, "##\r\n");
+      }
+    }
+    ReplayLevels held;
+    std::vector<std::vector<uint8_t>> bytes;
+    EXPECT_EQ(ReplayLevelsOfDir(dir.path, held, &bytes), c.count > 0);
+    ASSERT_EQ(held.files.size(), c.count);
+    ASSERT_EQ(bytes.size(), c.count);
+    for (size_t i = 0; i < c.count; i++) {
+      EXPECT_EQ(held.files[i].file, static_cast<int16_t>(i + 1));
+      Digest digest;
+      ASSERT_TRUE(DigestFile((dir.path + "/Tazvik." + std::to_string(i + 1)).c_str(), digest));
+      EXPECT_TRUE(held.files[i].digest == digest) << i;
+      const std::string file = ReadFile(dir.path + "/Tazvik." + std::to_string(i + 1));
+      EXPECT_EQ(std::string(bytes[i].begin(), bytes[i].end()), file) << i;
+    }
   }
 }
 

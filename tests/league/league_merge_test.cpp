@@ -10,6 +10,7 @@
 #include "league/merge.h"
 #include "league/standings.h"
 
+#include "tests/support/games.h"
 #include "tests/support/league.h"
 #include "tests/support/league_layout.h"
 
@@ -19,16 +20,29 @@ const LeagueAddress kHub{77, 1, 1, 0}, kA{77, 1, 2, 0}, kB{77, 1, 3, 0}, kStrang
 
 const LeagueKeyPair kHubKeys = SeededKeys(1), kAKeys = SeededKeys(2), kBKeys = SeededKeys(3), kOtherKeys = SeededKeys(4);
 
-LeagueRosterMember Member(const LeagueAddress& a, const char* bbs, const LeagueKeyPair& keys) {
-  LeagueRosterMember m;
-  m.address = a;
-  m.bbs = Text30(bbs);
-  memcpy(m.key, keys.publicKey, kLeagueKeyBytes);
-  return m;
+std::vector<LeagueRosterMember> Roster() {
+  return {RosterMember(kB, "Bravo BBS", kBKeys), RosterMember(kHub, "Hub BBS", kHubKeys),
+          RosterMember(kA, "Alpha BBS", kAKeys)};
 }
 
-std::vector<LeagueRosterMember> Roster() {
-  return {Member(kB, "Bravo BBS", kBKeys), Member(kHub, "Hub BBS", kHubKeys), Member(kA, "Alpha BBS", kAKeys)};
+// Every record the tests' packets name, by digest: what their senders
+// would send along.
+LeagueRecordMap& Records() {
+  static LeagueRecordMap records;
+  return records;
+}
+
+// An entry of a real game of that score (when a game can reach it; none
+// else has a record); each BBS's games, and the nth of a name and score,
+// are other games than the first.
+LeagueEntry Entry(int32_t score, const std::string& name, const LeagueAddress& from = kA, int nth = 0) {
+  if (!GameTotalReachable(score)) return LeagueEntry{score, Text30(name.c_str()), {}, 0};
+  const int variant = 1 + static_cast<int>(std::hash<std::string>{}(LeagueAddressText(from) + name) % 40000) +
+                      40000 * nth + score % 7;
+  const std::vector<uint8_t> record = GameRecordBytes(name, score, 1700000000, variant);
+  LeagueEntry e = GameEntry(record);
+  Records()[e.record] = record;
+  return e;
 }
 
 std::vector<uint8_t> Packet(const LeagueAddress& from, uint64_t sequence, std::vector<int32_t> scores,
@@ -38,7 +52,10 @@ std::vector<uint8_t> Packet(const LeagueAddress& from, uint64_t sequence, std::v
   s.sender = from;
   s.sequence = sequence;
   s.created = 1700000000;
-  for (int32_t v : scores) s.entry[s.count++] = LeagueEntry{v, Text30(("p" + std::to_string(v)).c_str())};
+  for (size_t i = 0; i < scores.size(); i++) {
+    const int nth = static_cast<int>(std::count(scores.begin(), scores.begin() + static_cast<long>(i), scores[i]));
+    s.entry[s.count++] = Entry(scores[i], "p" + std::to_string(scores[i]), from, nth);
+  }
   return LeagueScoresEncode(league, s, keys);
 }
 
@@ -46,7 +63,21 @@ LeagueState HubState() {
   LeagueState state;
   LeagueStateStart(state, "SNAKE", kHub, kHubKeys.publicKey, kHub, kHubKeys.publicKey);
   LeagueStateSetRoster(state, 1, Roster());
+  state.levels = GameLevels();
   return state;
+}
+
+// The hub's judging with every record its members sent.
+void Judge(LeagueState& state, std::vector<LeagueRefusal>* refused = nullptr) {
+  std::vector<LeagueRefusal> ignored;
+  LeagueHubJudge(state, Records(), nullptr, nullptr, refused ? *refused : ignored);
+}
+
+// A member's scores packet, taken and judged by the hub.
+bool HubTakes(LeagueState& state, const std::vector<uint8_t>& packet, std::string& why) {
+  if (!LeagueHubTake(state, packet, why)) return false;
+  Judge(state);
+  return true;
 }
 
 LeagueState MemberState() {
@@ -55,16 +86,45 @@ LeagueState MemberState() {
   return state;
 }
 
-std::vector<uint8_t> Bundle(uint64_t sequence, const std::vector<std::vector<uint8_t>>& packets,
-                            std::vector<LeagueRosterMember> roster = Roster(), const LeagueKeyPair& keys = kHubKeys,
-                            uint32_t season = 1, LeagueAddress hub = kHub) {
+// A bundle as an honest hub would make it of these packets: each entry
+// with a record judged against the league's levels, and the records of
+// the standings that come of them.
+LeagueBundle BundleOf(uint64_t sequence, const std::vector<std::vector<uint8_t>>& packets,
+                      std::vector<LeagueRosterMember> roster = Roster(), uint32_t season = 1, LeagueAddress hub = kHub) {
   LeagueBundle b;
   b.season = season;
   b.hub = hub;
   b.sequence = sequence;
-  b.roster = std::move(roster);
+  b.roster = roster;
+  b.levels = GameLevelBytes();
   b.packets = packets;
-  return LeagueBundleEncode("SNAKE", b, keys);
+  LeagueState standings;
+  LeagueStateStart(standings, "SNAKE", hub, kHubKeys.publicKey, hub, kHubKeys.publicKey);
+  LeagueStateSetRoster(standings, season, roster);
+  const LeagueLevels levels = GameLevels();
+  for (const std::vector<uint8_t>& p : packets) {
+    LeagueScores scores;
+    std::string why;
+    b.verdicts.emplace_back();
+    if (!LeagueScoresDecode(p.data(), p.size(), scores, why)) continue;
+    LeagueHeld held{scores, p, {}};
+    for (int i = 0; i < scores.count; i++) {
+      auto record = Records().find(scores.entry[i].record);
+      LeagueGame game;
+      if (record != Records().end()) LeagueGameCheck(record->second, levels, game);
+      held.verdict[i] = LeagueJudgeEntry(scores.entry[i], record != Records().end() ? &game : nullptr, 0, why);
+      b.verdicts.back().push_back(held.verdict[i]);
+    }
+    if (standings.held.count(scores.sender) == 0) standings.held[scores.sender] = held;
+  }
+  for (const Digest& d : LeagueStandingsRecords(standings)) b.records.push_back(Records().at(d));
+  return b;
+}
+
+std::vector<uint8_t> Bundle(uint64_t sequence, const std::vector<std::vector<uint8_t>>& packets,
+                            std::vector<LeagueRosterMember> roster = Roster(), const LeagueKeyPair& keys = kHubKeys,
+                            uint32_t season = 1, LeagueAddress hub = kHub) {
+  return LeagueBundleEncode("SNAKE", BundleOf(sequence, packets, std::move(roster), season, hub), keys);
 }
 
 std::string Standings(const LeagueState& state) {
@@ -79,7 +139,7 @@ TEST(LeagueMerge, HubRefusesEveryBadPacketAndChangesNothing) {
   std::vector<uint8_t> forged = Packet(kA, 6, {900}, kAKeys);
   forged[PacketSignatureAt(forged.size()) - 1] ^= 1;  // the last letter of a name
   std::vector<uint8_t> future = Packet(kA, 6, {900}, kAKeys);
-  future[kPacketVersionAt] = 2;
+  future[kPacketVersionAt] = 3;
   std::vector<uint8_t> cut = Packet(kA, 6, {900}, kAKeys);
   cut.resize(cut.size() - 1);
   struct Case {
@@ -97,16 +157,16 @@ TEST(LeagueMerge, HubRefusesEveryBadPacketAndChangesNothing) {
       {"not in the roster", Packet(kStranger, 6, {900}, kOtherKeys), "77:1/9, which is not in the roster"},
       {"posing as the hub", Packet(kHub, 6, {900}, kHubKeys), "claims to come from this hub"},
       {"another league", Packet(kA, 6, {900}, kAKeys, 1, "OTHER"), "not a packet of league SNAKE"},
-      {"an unknown version", future, "format version 2, this program reads version 1"},
+      {"an unknown version", future, "format version 3, this program reads version 2"},
       {"cut short", cut, "malformed"},
       {"a bundle", Bundle(7, {}), "a hub takes only its members' scores"},
   };
   for (const Case& c : cases) {
     LeagueState state = HubState();
     std::string why;
-    ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 5, {100}, kAKeys), why)) << why;
+    ASSERT_TRUE(HubTakes(state, Packet(kA, 5, {100}, kAKeys), why)) << why;
     const std::string before = Standings(state);
-    EXPECT_FALSE(LeagueHubTake(state, c.packet, why)) << c.label;
+    EXPECT_FALSE(HubTakes(state, c.packet, why)) << c.label;
     EXPECT_NE(why.find(c.why), std::string::npos) << c.label << ": " << why;
     EXPECT_EQ(state.held.at(kA).scores.sequence, 5u) << c.label;
     EXPECT_EQ(Standings(state), before) << c.label;
@@ -301,10 +361,10 @@ TEST(LeagueMerge, HubNeverTakesBackAnOlderPacket) {
   for (const Case& c : cases) {
     LeagueState state = HubState();
     std::string why;
-    ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 5, {100}, kAKeys), why)) << why;
+    ASSERT_TRUE(HubTakes(state, Packet(kA, 5, {100}, kAKeys), why)) << why;
     LeagueStateSetRoster(state, 1, c.between);
     LeagueStateSetRoster(state, 1, c.after);
-    EXPECT_EQ(LeagueHubTake(state, c.packet, why), c.why == nullptr) << c.label << ": " << why;
+    EXPECT_EQ(HubTakes(state, c.packet, why), c.why == nullptr) << c.label << ": " << why;
     if (c.why) {
       EXPECT_NE(why.find(c.why), std::string::npos) << c.label << ": " << why;
     }
@@ -327,8 +387,8 @@ TEST(LeagueMerge, HubKeepsOnlyPacketsItsRosterVouchesFor) {
   };
   LeagueState sent = HubState();
   std::string why;
-  ASSERT_TRUE(LeagueHubTake(sent, Packet(kA, 5, {100}, kAKeys), why)) << why;
-  LeagueBundle b = LeagueStateBundle(sent);
+  ASSERT_TRUE(HubTakes(sent, Packet(kA, 5, {100}, kAKeys), why)) << why;
+  LeagueBundle b = LeagueStateBundle(sent, {});
   b.sequence = 30;
   const std::vector<uint8_t> bundle = LeagueBundleEncode("SNAKE", b, kHubKeys);
   for (const Case& c : cases) {
@@ -467,7 +527,7 @@ TEST(LeagueMerge, OrderAndDuplicatesChangeNothing) {
   do {
     LeagueState state = HubState();
     std::string why;
-    for (size_t i : order) LeagueHubTake(state, packets[i], why);
+    for (size_t i : order) HubTakes(state, packets[i], why);
     EXPECT_EQ(state.held.at(kA).scores.sequence, 2u);
     EXPECT_EQ(state.held.at(kB).scores.sequence, 8u);
     std::string text = Standings(state);
@@ -484,13 +544,15 @@ TEST(LeagueMerge, OrderAndDuplicatesChangeNothing) {
 TEST(LeagueMerge, MemberShowsWhatTheHubHolds) {
   LeagueState hub = HubState();
   std::string why;
-  ASSERT_TRUE(LeagueHubTake(hub, Packet(kA, 3, {70, 60}, kAKeys), why));
-  ASSERT_TRUE(LeagueHubTake(hub, Packet(kB, 4, {65}, kBKeys), why));
+  ASSERT_TRUE(HubTakes(hub, Packet(kA, 3, {70, 60}, kAKeys), why));
+  ASSERT_TRUE(HubTakes(hub, Packet(kB, 4, {65}, kBKeys), why));
   const std::vector<uint8_t> own = Packet(kHub, 1, {68}, kHubKeys);
   LeagueScores ownScores;
   ASSERT_TRUE(LeagueScoresDecode(own.data(), own.size(), ownScores, why));
   LeagueHubTakeOwn(hub, ownScores, own);
-  LeagueBundle b = LeagueStateBundle(hub);
+  std::vector<std::vector<uint8_t>> records;
+  for (const Digest& d : LeagueStandingsRecords(hub)) records.push_back(Records().at(d));
+  LeagueBundle b = LeagueStateBundle(hub, records);
   b.sequence = 1;
   LeagueState member = MemberState();
   ASSERT_TRUE(LeagueMemberTake(member, LeagueBundleEncode("SNAKE", b, kHubKeys), why)) << why;
@@ -502,8 +564,8 @@ TEST(LeagueMerge, MemberShowsWhatTheHubHolds) {
 TEST(LeagueMerge, TiesFollowTheFixedOrder) {
   LeagueState state = HubState();
   std::string why;
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {50, 50, 0}, kBKeys), why));
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 1, {50, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40},
+  ASSERT_TRUE(HubTakes(state, Packet(kB, 1, {50, 50, 0}, kBKeys), why));
+  ASSERT_TRUE(HubTakes(state, Packet(kA, 1, {50, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40},
                                           kAKeys),
                             why));
   LeagueStandings s;
@@ -520,8 +582,8 @@ TEST(LeagueMerge, TiesFollowTheFixedOrder) {
 TEST(LeagueMerge, ScoresOfZeroDoNotCount) {
   LeagueState state = HubState();
   std::string why;
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 1, {50, 0}, kAKeys), why)) << why;
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {0, -5}, kBKeys), why)) << why;
+  ASSERT_TRUE(HubTakes(state, Packet(kA, 1, {50, 0}, kAKeys), why)) << why;
+  ASSERT_TRUE(HubTakes(state, Packet(kB, 1, {0, -5}, kBKeys), why)) << why;
   LeagueStandings s;
   LeagueStandingsCompute(state, s);
   EXPECT_EQ(s.entry[0].score, 50);
@@ -548,10 +610,10 @@ TEST(LeagueMerge, EqualScoresKeepTheirBbssOrder) {
     scores.season = 1;
     scores.sender = kA;
     scores.sequence = 1;
-    for (const char* name : c.names) scores.entry[scores.count++] = LeagueEntry{50, Text30(name)};
+    for (const char* name : c.names) scores.entry[scores.count++] = Entry(50, name);
     std::string why;
-    ASSERT_TRUE(LeagueHubTake(state, LeagueScoresEncode("SNAKE", scores, kAKeys), why)) << why;
-    ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {50}, kBKeys), why)) << why;
+    ASSERT_TRUE(HubTakes(state, LeagueScoresEncode("SNAKE", scores, kAKeys), why)) << why;
+    ASSERT_TRUE(HubTakes(state, Packet(kB, 1, {50}, kBKeys), why)) << why;
     LeagueStandings s;
     LeagueStandingsCompute(state, s);
     for (size_t i = 0; i < c.names.size(); i++) EXPECT_TRUE(s.entry[i].name == c.names[i]) << c.label << " " << i;
@@ -563,8 +625,8 @@ TEST(LeagueMerge, EqualScoresKeepTheirBbssOrder) {
 TEST(LeagueMerge, NewSeasonAndRemovedMembersLeaveTheTable) {
   LeagueState state = HubState();
   std::string why;
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kA, 1, {10}, kAKeys), why));
-  ASSERT_TRUE(LeagueHubTake(state, Packet(kB, 1, {20}, kBKeys), why));
+  ASSERT_TRUE(HubTakes(state, Packet(kA, 1, {10}, kAKeys), why));
+  ASSERT_TRUE(HubTakes(state, Packet(kB, 1, {20}, kBKeys), why));
   std::vector<LeagueRosterMember> roster = Roster();
   roster.erase(roster.begin());  // B leaves
   LeagueStateSetRoster(state, 1, roster);
@@ -572,8 +634,8 @@ TEST(LeagueMerge, NewSeasonAndRemovedMembersLeaveTheTable) {
   EXPECT_EQ(state.held.count(kA), 1u);
   LeagueStateSetRoster(state, 2, roster);
   EXPECT_TRUE(state.held.empty());
-  EXPECT_FALSE(LeagueHubTake(state, Packet(kA, 2, {10}, kAKeys), why));
-  EXPECT_TRUE(LeagueHubTake(state, Packet(kA, 2, {10}, kAKeys, 2), why)) << why;
+  EXPECT_FALSE(HubTakes(state, Packet(kA, 2, {10}, kAKeys), why));
+  EXPECT_TRUE(HubTakes(state, Packet(kA, 2, {10}, kAKeys, 2), why)) << why;
 }
 
 }  // namespace

@@ -23,12 +23,17 @@ Text30 Name(const std::string& bytes) {
 
 // The hostile text as a player's name in place 1 and as a BBS's name in
 // place 2.
+// place 2, and as the last season's champion's name and BBS.
 LeagueStandings With(const std::string& name) {
   LeagueStandings s;
   s.league = Text20("SNAKE");
   s.season = 3;
-  s.entry[0] = LeagueStandingsEntry{900, Name(name), Text30("Alpha BBS")};
-  s.entry[1] = LeagueStandingsEntry{800, Text30("Bo"), Name(name)};
+  s.entry[0] = LeagueStandingsEntry{900, Name(name), Text30("Alpha BBS"), {}};
+  s.entry[0].record.bytes[0] = 0xAB;
+  s.entry[1] = LeagueStandingsEntry{800, Text30("Bo"), Name(name), {}};
+  s.entry[1].record.bytes[31] = 0x01;
+  s.championSeason = 2;
+  s.champion = LeagueStandingsEntry{1200, Name(name), Name(name), {}};
   return s;
 }
 
@@ -52,6 +57,7 @@ std::string Drawn(const LeagueStandings& s) {
   Wire wire;
   LeagueDrawEntries(s);
   LeagueDrawTitle(s);
+  LeagueDrawChampion(s);
   return wire.Take();
 }
 
@@ -64,7 +70,7 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
 
     const std::string text = LeagueStandingsText(raw);
     EXPECT_EQ(text, LeagueStandingsText(shown)) << c.label;
-    ExpectOnlyLineEnds(text, 2 + kLeaguePlaces, c.label);
+    ExpectOnlyLineEnds(text, 2 + kLeaguePlaces + 2, c.label);  // and the champion after a blank line
     LeagueStandingsFiles rawFiles, shownFiles;
     LeagueStandingsRender(raw, dir.path, rawFiles);
     LeagueStandingsRender(shown, dir.path, shownFiles);
@@ -75,7 +81,7 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     // status, on the sysop's terminal: UTF-8 lines, the names printable.
     const std::string status = LeagueTerminalText(text);
     EXPECT_EQ(status, LeagueTerminalText(LeagueStandingsText(shown))) << c.label;
-    EXPECT_EQ(static_cast<size_t>(std::count(status.begin(), status.end(), '\n')), 2 + kLeaguePlaces) << c.label;
+    EXPECT_EQ(static_cast<size_t>(std::count(status.begin(), status.end(), '\n')), 2 + kLeaguePlaces + 2) << c.label;
     LeagueRosterMember member;
     member.address = LeagueAddress{77, 1, 2, 0};
     member.bbs = Name(c.bytes);
@@ -90,13 +96,16 @@ TEST(LeagueStandings, HostileNamesAreShownPrintableEverywhere) {
     // The door's data: as many lines as ever, and it reads back as shown.
     const std::string data = LeagueTableData(raw);
     EXPECT_EQ(data, LeagueTableData(shown)) << c.label;
-    ExpectOnlyLineEnds(data, 2 + 3 * kLeaguePlaces, c.label);
+    ExpectOnlyLineEnds(data, 2 + 4 * kLeaguePlaces + 4, c.label);
     dir.Write(kLeagueDataFile, data);
     LeagueStandings back;
     ASSERT_TRUE(LeagueTableRead((dir.path + "/" + kLeagueDataFile).c_str(), back)) << c.label;
     EXPECT_EQ(LeagueTableData(back), data) << c.label;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.entry[0].name.ch), back.entry[0].name.len), c.shown)
         << c.label;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.champion.name.ch), back.champion.name.len), c.shown)
+        << c.label;
+    EXPECT_TRUE(back.entry[0].record == raw.entry[0].record) << c.label;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.entry[1].bbs.ch), back.entry[1].bbs.len), c.shown)
         << c.label;
     EXPECT_EQ(back.entry[2].score, 0) << c.label << ": a row no packet carries";
@@ -119,7 +128,9 @@ TEST(LeagueStandings, ComputedNamesArePrintable) {
     held.scores.season = 1;
     held.scores.sender = hub;
     held.scores.count = 1;
-    held.scores.entry[0] = LeagueEntry{500, Name(c.bytes)};
+    held.scores.entry[0] = LeagueEntry{500, Name(c.bytes), {}, 0};
+    held.scores.entry[0].record.bytes[0] = 1;
+    held.verdict[0] = kLeagueVerdictTaken;  // as an older state might hold it
     state.held[hub] = held;
     LeagueStandings s;
     LeagueStandingsCompute(state, s);
@@ -148,7 +159,26 @@ TEST(LeagueStandings, DataFileIsReadStrictly) {
   longest.league = Text20(std::string(20, 'L').c_str());
   longest.season = 2147483647;
   for (LeagueStandingsEntry& e : longest.entry) {
-    e = LeagueStandingsEntry{2147483647, Text30(std::string(30, '\xb0').c_str()), Text30(std::string(30, 'B').c_str())};
+    e = LeagueStandingsEntry{2147483647, Text30(std::string(30, '\xb0').c_str()), Text30(std::string(30, 'B').c_str()),
+                             {}};
+    memset(e.record.bytes, 0xFF, kDigestBytes);
+  }
+  longest.championSeason = 2147483647;
+  longest.champion = longest.entry[0];
+  longest.champion.record = Digest{};
+  char hex[kDigestHexLength + 1];
+  DigestHex(sample.entry[0].record, hex);
+  const std::string record = hex;
+  // The format before the records and the champion: 47 lines.
+  std::string older = good.substr(0, 0);
+  {
+    LeagueStandings plain = sample;
+    std::string t = "SNAKE\r\n3\r\n";
+    for (const LeagueStandingsEntry& e : plain.entry) {
+      t += std::to_string(e.score) + "\r\n" + std::string(reinterpret_cast<const char*>(e.name.ch), e.name.len) + "\r\n" +
+           std::string(reinterpret_cast<const char*>(e.bbs.ch), e.bbs.len) + "\r\n";
+    }
+    older = t;
   }
   struct Case {
     const char* label;
@@ -162,7 +192,7 @@ TEST(LeagueStandings, DataFileIsReadStrictly) {
       {"a lone LF in a name", replaced("Ann \xdb", "A\nB"), false},
       {"a lone CR in a name", replaced("Ann \xdb", "A\rB"), false},
       {"a SUB in a name", replaced("Ann \xdb", "A\x1a"), false},
-      {"the last place missing", good.substr(0, good.size() - 7), false},
+      {"the champion missing", good.substr(0, good.rfind("\r\n2\r\n1200\r\n") + 2), false},
       {"a line too many", good + "\r\n", false},
       {"no CR LF at the end", good.substr(0, good.size() - 2), false},
       {"LF line ends", lfOnly, false},
@@ -173,6 +203,11 @@ TEST(LeagueStandings, DataFileIsReadStrictly) {
       {"season 0", replaced("SNAKE\r\n3\r\n", "SNAKE\r\n0\r\n"), false},
       {"a name of 31", replaced("Ann \xdb", std::string(31, 'N')), false},
       {"a league id of 21", replaced("SNAKE", std::string(21, 'S')), false},
+      {"a record of 63 digits", replaced(record, record.substr(1)), false},
+      {"a record in capitals", replaced(record, "AB" + record.substr(2)), false},
+      {"a record of more than digits", replaced(record, "zz" + record.substr(2)), false},
+      {"the champion's season not a number", replaced("\r\n2\r\n1200\r\n", "\r\ntwo\r\n1200\r\n"), false},
+      {"the format before records and champions", older, false},
       {"empty", "", false},
   };
   TempDir dir;

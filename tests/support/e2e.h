@@ -21,6 +21,9 @@ inline const std::string kViewLeave = Esc("[0m") + Esc("[?25h") + Esc("[?7h") + 
 // On the crash level: the opening key, right, eat two, reverse into the
 // body; game over with 10 points.
 inline const std::string kCrashKeys = " 6..4";
+// On one_food then crash: the opening key, right onto the food and the
+// result box's key, then the crash keys on level 2.
+inline const std::string kClearThenCrashKeys = " 6. 6..4";
 
 // The fixture screens tests/fixtures/e2e/Tazvik.* and the levels
 // e2e/<name>.lvl as Tazvik.1, Tazvik.2, ...

@@ -1,6 +1,8 @@
 // Fixed key pairs for the league's tests.
 #include "tests/support/league.h"
 
+#include <cstring>
+
 LeagueKeyPair SeededKeys(uint8_t seed) {
   uint8_t s[32] = {};
   s[0] = seed;
@@ -8,6 +10,14 @@ LeagueKeyPair SeededKeys(uint8_t seed) {
   LeagueKeysStart();
   LeagueKeyFromSeed(s, pair);
   return pair;
+}
+
+LeagueRosterMember RosterMember(const LeagueAddress& address, const char* bbs, const LeagueKeyPair& keys) {
+  LeagueRosterMember m;
+  m.address = address;
+  m.bbs = Text30(bbs);
+  memcpy(m.key, keys.publicKey, kLeagueKeyBytes);
+  return m;
 }
 
 std::vector<LeagueHostileName> LeagueHostileNames() {

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "league/keys.h"
+#include "league/packet.h"
 
 // The key pair grown from a seed whose first byte is `seed`, the rest 0.
 LeagueKeyPair SeededKeys(uint8_t seed);
+// A BBS of a roster as a bundle lists it, under keys' public key.
+LeagueRosterMember RosterMember(const LeagueAddress& address, const char* bbs, const LeagueKeyPair& keys);
 
 // A name that a terminal would act on or that would split a line of the
 // door's files, as it is signed, and as it must be shown (every control

@@ -80,6 +80,17 @@ TEST(ManualClock, RealClocksComeBackAfterIt) {
   EXPECT_LE(unix, static_cast<int64_t>(time(nullptr)));
 }
 
+// Whoever borrows the clock can tell which one is in use, and where it
+// stands, to give it back as it was.
+TEST(ManualClock, IsToldWithWhereItStands) {
+  int64_t ms = -1;
+  EXPECT_FALSE(OsClockIsManual(ms));
+  ManualClock clock;
+  OsSleep(1500);
+  ASSERT_TRUE(OsClockIsManual(ms));
+  EXPECT_EQ(ms, clock.startMs + 1500);
+}
+
 // A file's age is the wall clock's reading less its modification time:
 // on the manual clock, an hour passes for the file in no time at all.
 TEST(ManualClock, FileAgesFollowIt) {

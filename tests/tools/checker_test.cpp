@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -223,6 +224,40 @@ INSTANTIATE_TEST_SUITE_P(Faults, CheckerBrokenTest, ::testing::ValuesIn(kBroken)
 
 // The program's exit status follows the report: 1 with a problem, 0 with
 // notes only; every line of the report is printed.
+// Where a league keeps its levels beside the door's (league-games/), a
+// level file of the door's own that differs is named: its games are not
+// the league's. The door still plays.
+TEST(Checker, ALevelThatIsNotTheLeaguesIsNamed) {
+  struct Case {
+    const char* label;
+    std::function<void(const TempDir&)> change;  // to the league's copy
+    const char* note;  // "" for none
+  } cases[] = {
+      {"the same levels", [](const TempDir&) {}, ""},
+      {"a level changed", [](const TempDir& d) { d.Write("league-games/Tazvik.1", d.Read("Tazvik.1") + "\r\n"); },
+       "Tazvik.1 differs from the league's (league-games/): the league takes no game played here"},
+      {"a level fewer in the league", [](const TempDir& d) { std::filesystem::remove(d.path + "/league-games/Tazvik.2"); },
+       "Tazvik.2 is played here, the league has 1 level (league-games/): the league takes no game played here"},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    TempDir dir;
+    MakePlayable(dir);
+    std::filesystem::create_directories(dir.path + "/league-games");
+    for (const char* level : {"Tazvik.1", "Tazvik.2"}) {
+      if (dir.Exists(level)) dir.Write(std::string("league-games/") + level, dir.Read(level));
+    }
+    c.change(dir);
+    CheckReport report = CheckDirectory(dir.path);
+    EXPECT_TRUE(report.problems.empty()) << c.label << "\n" << Joined(report.problems);
+    if (std::string(c.note).empty()) {
+      EXPECT_TRUE(report.notes.empty()) << c.label << "\n" << Joined(report.notes);
+    } else {
+      EXPECT_EQ(report.notes, std::vector<std::string>{c.note}) << c.label;
+    }
+  }
+}
+
 TEST(Checker, ExitStatusFollowsTheReport) {
   TempDir broken;
   MakePlayable(broken);
@@ -367,7 +402,8 @@ const AreaDrawing kAreaDrawings[] = {
        HighScoreDrawEntries(table, 1);
      },
      true},
-    {"watch_keys", &kAreaWatchKeys, [] { WatchDrawKeys(); }, false},  // a short line
+    {"watch_keys", &kAreaWatchKeys, [] { WatchDrawKeys('L'); }, false},  // a short line
+    {"league_watch_keys", &kAreaLeagueWatchKeys, [] { WatchDrawKeys('H'); }, false},
     {"league_entries", &kAreaLeagueEntries,
      [] {
        LeagueStandings s;
@@ -386,6 +422,15 @@ const AreaDrawing kAreaDrawings[] = {
        LeagueDrawTitle(s);
      },
      true},
+    {"league_champion", &kAreaLeagueChampion,
+     [] {
+       LeagueStandings s;
+       s.championSeason = 2147483647;
+       s.champion = LeagueStandingsEntry{-2147483647 - 1, Text30(std::string(30, 'N').c_str()),
+                                         Text30(std::string(30, 'B').c_str()), {}};
+       LeagueDrawChampion(s);
+     },
+     false},  // its second row is the shorter
     {"result_box", &kAreaResultBox,
      [] {
        DoorStuffKeys(Text(" "));

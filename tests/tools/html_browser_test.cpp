@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "tools/checker.h"
 #include "tools/picture.h"
 #include "tools/preview.h"
+#include "league/standings.h"
+#include "tests/support/e2e.h"
+#include "tests/support/games.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -50,12 +54,15 @@ bool ReadPng(const std::string& path, Image& image) {
 
 double gBrowserSeconds = 0;
 
-// The page at url as the browser draws it, one screen's size.
-Image Screenshot(const TempDir& dir, const std::string& url) {
+// The page at url as the browser draws it, one screen's size unless
+// told; with budgetMs, after its scripts ran that long in virtual time.
+Image Screenshot(const TempDir& dir, const std::string& url, int width = kWidth, int height = kHeight,
+                 int budgetMs = 0) {
   std::string out = dir.path + "/shot.png";
   auto start = std::chrono::steady_clock::now();
-  DoorProcess browser(dir.path, {url, out, std::to_string(kWidth), std::to_string(kHeight)},
-                      std::string(TAZVIK_SOURCE_DIR) + "/scripts/screenshot.sh");
+  std::vector<std::string> args = {url, out, std::to_string(width), std::to_string(height)};
+  if (budgetMs > 0) args.push_back(std::to_string(budgetMs));
+  DoorProcess browser(dir.path, args, std::string(TAZVIK_SOURCE_DIR) + "/scripts/screenshot.sh");
   int code = browser.Wait(120000);
   gBrowserSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Image image;
@@ -191,10 +198,88 @@ TEST(HtmlBrowser, PreviewOpenedAtALevelShowsIt) {
   std::printf("headless Chromium, every screenshot so far: %.2f s\n", gBrowserSeconds);
 }
 
-// The bulletin and the preview through the Nu HTML checker.
+// The league's page in a door directory as tazvik-league leaves it: the
+// standings, the league's games beside them (their levels and the first
+// place's record) and the player installed beside the page.
+void LeaguePage(const TempDir& dir, bool withPlayer = true) {
+  MakeGameDir(dir, {"one_food", "crash"});
+  dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Lea", "Tazvik.Lea");
+  std::filesystem::create_directories(dir.path + "/league-games");
+  for (const char* level : {"Tazvik.1", "Tazvik.2"}) dir.Write(std::string("league-games/") + level, dir.Read(level));
+  const std::vector<uint8_t> record = GameRecordBytes("Ann <&>", 900, kGameEnd, 3);
+  dir.Write("league-games/" + RecordFileName(record), std::string(record.begin(), record.end()));
+  if (withPlayer) {
+    for (const char* file : {kLeaguePlayerScript, kLeaguePlayerStyle}) {
+      dir.CopyFixture(std::string(TAZVIK_SOURCE_DIR) + "/vendor/asciinema-player/" + file, file);
+    }
+  }
+  LeagueStandings s;
+  s.league = Text20("SNAKE");
+  s.season = 2;
+  s.entry[0] = LeagueStandingsEntry{900, Text30("Ann <&>"), Text30("Alpha BBS"), GameEntry(record).record};
+  s.championSeason = 1;
+  s.champion = LeagueStandingsEntry{800, Text30("Bo"), Text30("Bravo BBS"), {}};
+  ASSERT_TRUE(LeagueStandingsWriteAll(s, dir.path));
+}
+
+// The score box's background, cyan: shown by the player only once the
+// game it plays is over.
+struct ScoreBox {
+  int pixels = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+// Below the standings' picture, its table and the headings: where the
+// player is.
+constexpr int kBelowTheStandings = 650;
+
+ScoreBox FindScoreBox(const Image& image) {
+  ScoreBox box;
+  for (int y = kBelowTheStandings; y < image.height; y++) {
+    for (int x = 0; x < image.width; x++) {
+      if (image.At(x, y) != kHtmlPalette[kCyan]) continue;
+      box.pixels++;
+      box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x), box.bottom = std::max(box.bottom, y);
+    }
+  }
+  return box;
+}
+
+// The page plays the first place's game in the page, with the network
+// off: at its start the opening screen, at its end the game-over screen
+// with the score box (thirty cells by five rows, solid cyan) below the
+// standings' picture. Without the player beside the page (the Debian
+// package leaves it out), the page names no player and nothing plays.
+TEST(HtmlBrowser, TheLeaguePagePlaysTheFirstPlacesGame) {
+  ResetAll();
+  constexpr int kPageWidth = 900, kPageHeight = 1400;
+  TempDir dir;
+  LeaguePage(dir);
+  const std::string url = "file://" + dir.path + "/" + kLeagueHtml;
+  const ScoreBox before = FindScoreBox(Screenshot(dir, url, kPageWidth, kPageHeight, 100));
+  EXPECT_LT(before.pixels, 1000) << "the score box before the game was played (the cursor's block is cyan too)";
+  const ScoreBox after = FindScoreBox(Screenshot(dir, url, kPageWidth, kPageHeight, 60000));
+  ASSERT_GT(after.pixels, 10000) << "no score box: the game was not played to its end";
+  const int width = after.right - after.left + 1, height = after.bottom - after.top + 1;
+  EXPECT_GT(after.pixels, width * height * 6 / 10) << "not one solid box";
+  EXPECT_NEAR(static_cast<double>(width) / height, 30.0 * 10.6 / (5 * 22.0), 1.2) << width << "x" << height;
+
+  TempDir bare;
+  LeaguePage(bare, false);
+  EXPECT_EQ(bare.Read(kLeagueHtml).find("asciinema"), std::string::npos);
+  EXPECT_LT(FindScoreBox(Screenshot(bare, "file://" + bare.path + "/" + kLeagueHtml, kPageWidth, kPageHeight, 60000))
+                .pixels,
+            1000);
+  std::printf("headless Chromium, every screenshot so far: %.2f s\n", gBrowserSeconds);
+}
+
+// The bulletin, the preview and the league's page through the Nu HTML
+// checker.
 TEST(HtmlBrowser, PagesAreValidHtml) {
   ResetAll();
   TempDir dir;
+  LeaguePage(dir);
   dir.CopyFixture(std::string(TAZVIK_CONTENT) + "/Tazvik.Fam", "Tazvik.Fam");
   HighScoreTable table;
   HighScoreClear(table);
@@ -205,7 +290,7 @@ TEST(HtmlBrowser, PagesAreValidHtml) {
   auto start = std::chrono::steady_clock::now();
   DoorProcess check(dir.path,
                     {"-c", "java -jar \"$(npm root -g)/vnu-jar/build/dist/vnu.jar\" --errors-only --also-check-css "
-                           "Tazvik-fame.html preview.html"},
+                           "Tazvik-fame.html preview.html Tazvik-league.html"},
                     "/bin/sh");
   int code = check.Wait(180000);
   std::printf("HTML checker: %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
