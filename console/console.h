@@ -94,6 +94,8 @@ void ConsoleBeginInput();
 // and its PC scan code on the next call. Returns -1 when standard input
 // has ended. Reader thread only.
 int ConsoleReadKey();
+// Tests: no local key read ahead.
+void ConsoleKeysResetForTest();
 
 // The UTF-8 of code page 437 character 128-255 as a caller's terminal
 // should show it (0xFF: the no-break space); never holds a 0xFF byte.

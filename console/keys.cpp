@@ -198,6 +198,8 @@ struct KeyReader {
 };
 static KeyReader K = {{}, 0, -1};
 
+void ConsoleKeysResetForTest() { K = KeyReader{{}, 0, -1}; }
+
 // The time an escape sequence may take to arrive in full.
 constexpr int kSequenceWaitMs = 30;
 

@@ -13,6 +13,9 @@ static BoardRow Board[kBoardRows];
 const BoardRow& BoardRowAt(int row) { return Board[row - 1]; }
 const BoardRow* BoardRows() { return Board; }
 void BoardSetRowForTest(int row, const BoardRow& cells) { Board[row - 1] = cells; }
+void BoardResetForTest() {
+  for (BoardRow& row : Board) row = BoardRow();
+}
 
 int BoardRead(RtFile& file) { return BoardReadInto(file, Board); }
 

@@ -38,3 +38,5 @@ uint8_t BoardCell(int column, int row);
 void BoardSetCell(int column, int row, uint8_t cell);
 // Tests: row 1..24 as given, without a level file.
 void BoardSetRowForTest(int row, const BoardRow& cells);
+// Tests: no level, every row empty.
+void BoardResetForTest();

@@ -23,6 +23,12 @@ static void (*gNote)(const char* line) = nullptr;  // the setup's, for KeepRecor
 
 int32_t GameScore() { return RulesAddScore(gTotal, gLevelPoints); }
 
+void FlowResetForTest() {
+  gTotal = 0;
+  gLevelPoints = 0;
+  gNote = nullptr;
+}
+
 static Text LevelName(int16_t level) {
   Text name("Tazvik.");
   name.Append(NumberText(level));

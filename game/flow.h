@@ -24,6 +24,8 @@ void RunGame(const GameSetup& setup);
 // The score so far, food of the level being played included (for the
 // sysop's log, at any end).
 int32_t GameScore();
+// Tests: no game played yet.
+void FlowResetForTest();
 // The score box over "Tazvik.GOv" (columns 3-32 of rows 2-6).
 void FlowDrawScoreBox(int32_t total);
 // The end of a caller's time: a short notice on a clean screen for the

@@ -155,6 +155,8 @@ struct OpenPrompt {
 };
 static OpenPrompt P;
 
+void HighScoreResetForTest() { P = OpenPrompt{}; }
+
 // Exit procedure while the prompt is open: a hang-up there keeps the
 // score, under the name as it stands, as the end of the caller's time does.
 static void StoreOnHangUp() {

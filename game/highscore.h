@@ -61,3 +61,5 @@ int HighScoreStore(int32_t total, const Text30& name, HighScoreTable& table, Hig
 // file (empty without one).
 int UpdateHighScores(int32_t total, const Text30& offered, HighScoreRewritten rewritten,
                      HighScoreEntered entered = nullptr);
+// Tests: no name prompt open.
+void HighScoreResetForTest();

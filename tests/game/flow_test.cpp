@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "door/input.h"
+#include "game/board.h"
 #include "game/flow.h"
 #include "game/rules.h"
 #include "tests/support/harness.h"
@@ -33,4 +34,26 @@ TEST(Flow, TimeBonusFallsWithTheTime) {
     int32_t elapsed, bonus;
   } cases[] = {{0, 6000000}, {1, 6000000}, {20, 300000}, {100, 60000}, {7, 857142}, {6000001, 0}};
   for (const auto& c : cases) EXPECT_EQ(RulesBonus(c.elapsed), c.bonus) << c.elapsed;
+}
+
+// What a game leaves behind (its score, its level on the board) is gone
+// after a test's reset, so the next test starts from nothing.
+TEST(Flow, ATestsResetForgetsTheGameAndItsLevel) {
+  ManualClock clock;
+  ResetAll();
+  TempDir dir;
+  dir.CopyFixture("e2e/one_food.lvl", "Tazvik.1");
+  ChangeDir cd(dir.path);
+  {
+    Wire wire;
+    DoorStuffKeys(Text(" 6. \x1bY"));
+    RunGame(GameSetup{});
+  }
+  ASSERT_GT(GameScore(), 0);
+  int walls = 0;
+  for (int r = 1; r <= kBoardRows; r++) walls += BoardRowAt(r).Length() > 0;
+  ASSERT_GT(walls, 0);
+  ResetAll();
+  EXPECT_EQ(GameScore(), 0);
+  for (int r = 1; r <= kBoardRows; r++) EXPECT_EQ(BoardRowAt(r).Length(), 0) << "row " << r;
 }

@@ -25,6 +25,9 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "door/mirror.h"
+#include "game/board.h"
+#include "game/flow.h"
+#include "game/highscore.h"
 #include "game/play.h"
 #include "game/recording.h"
 #include "sys/exit.h"
@@ -42,12 +45,16 @@ void ResetAll() {
   OsSignalsResetForTest();
   OsTerminalsResetForTest();
   ConsoleResetForTest();
+  ConsoleKeysResetForTest();
   MirrorReset();
   DoorConnectionResetForTest();
   DoorOutputResetForTest();
   DoorResetForTest();
   LogForgetForTest();
   RecordingResetForTest();
+  BoardResetForTest();
+  FlowResetForTest();
+  HighScoreResetForTest();
   PlaySetStepHook(nullptr);
 }
 

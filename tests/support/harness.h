@@ -15,7 +15,8 @@
 
 // Every unit's state back to its start, each through its own reset (the
 // exit chain, the idle hook and send route, signals, raw terminals, the
-// console, mirror, door and log); output goes nowhere (a local game)
+// console and its local keys, mirror, door, log, the recording, the board,
+// the game flow and the name prompt); output goes nowhere (a local game)
 // until a Wire is attached. The manual clock is the ManualClock's.
 void ResetAll();
 // ResetAll, and a key wait that finds no key gives up after keyTimeoutMs
