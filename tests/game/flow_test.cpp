@@ -7,10 +7,9 @@
 #include "game/rules.h"
 #include "tests/support/harness.h"
 
-// Two steps at level 1's pace of 100 ms: 20 hundredths on the stopwatch,
-// which the result box shows as 0 seconds and pays for with its bonus.
-TEST(Flow, ClearedLevelEarnsTheBonusOfItsTime) {
-  ManualClock clock;
+// A level of one food cleared, then quit on its second play; what the
+// caller was sent. The test makes the clock first.
+static std::string ClearOneFoodThenQuit() {
   ResetAll();
   TempDir dir;
   dir.CopyFixture("e2e/one_food.lvl", "Tazvik.1");
@@ -20,7 +19,14 @@ TEST(Flow, ClearedLevelEarnsTheBonusOfItsTime) {
   // level 1's second play.
   DoorStuffKeys(Text(" 6. \x1bY"));
   RunGame(GameSetup{});
-  std::string sent = wire.Take();
+  return wire.Take();
+}
+
+// Two steps at level 1's pace of 100 ms: 20 hundredths on the stopwatch,
+// which the result box shows as 0 seconds and pays for with its bonus.
+TEST(Flow, ClearedLevelEarnsTheBonusOfItsTime) {
+  ManualClock clock;
+  std::string sent = ClearOneFoodThenQuit();
   EXPECT_NE(sent.find(Esc("[12;46H") + "0 seconds"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[13;46H") + "300000"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[14;46H") + "300005"), std::string::npos);
@@ -40,15 +46,7 @@ TEST(Flow, TimeBonusFallsWithTheTime) {
 // after a test's reset, so the next test starts from nothing.
 TEST(Flow, ATestsResetForgetsTheGameAndItsLevel) {
   ManualClock clock;
-  ResetAll();
-  TempDir dir;
-  dir.CopyFixture("e2e/one_food.lvl", "Tazvik.1");
-  ChangeDir cd(dir.path);
-  {
-    Wire wire;
-    DoorStuffKeys(Text(" 6. \x1bY"));
-    RunGame(GameSetup{});
-  }
+  ClearOneFoodThenQuit();
   ASSERT_GT(GameScore(), 0);
   int walls = 0;
   for (int r = 1; r <= kBoardRows; r++) walls += BoardRowAt(r).Length() > 0;
